@@ -1,0 +1,60 @@
+// The registry stand-in: a file-backed tree of keys holding named string
+// values, with two roots (classes and local machine).
+//
+// The file is $GV_REGISTRY when that is set, else the file named by
+// useRegistryFile(), else $XDG_DATA_HOME/gv/registry.reg (default
+// ~/.local/share/gv/registry.reg). Its text form is the familiar .reg one:
+//
+//   [HKEY_CLASSES_ROOT\CLSID\{...}\InprocServer32]
+//   @="/usr/lib/libgvraster.so"
+//   "ThreadingModel"="Apartment"
+//
+// Key and value names compare without regard to ASCII case and keep the case
+// they were created with. Paths separate keys with a backslash. Writes take
+// an exclusive lock, reread the file, apply the change and replace the file
+// atomically (temporary file and rename), so concurrent writers never lose
+// each other's changes and readers never see half a file.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "gv/platform/types.h"
+
+namespace gv::platform::registry {
+
+enum class Root { ClassesRoot, LocalMachine };
+
+// The file in effect for this process.
+GV_PLATFORM_API std::string filePath();
+// Selects a file when $GV_REGISTRY is unset (the command-line client points
+// this at the registry beside it in a build tree).
+GV_PLATFORM_API void useRegistryFile(const std::string& path);
+
+GV_PLATFORM_API bool keyExists(Root root, std::string_view key);
+// name "" is the key's default value. std::nullopt when the key or value is absent.
+GV_PLATFORM_API std::optional<std::string> getValue(Root root, std::string_view key, std::string_view name = "");
+// Immediate subkey names, in the order they were created.
+GV_PLATFORM_API std::vector<std::string> subkeys(Root root, std::string_view key);
+// Named values of a key as (name, value), the default value under "".
+GV_PLATFORM_API std::vector<std::pair<std::string, std::string>> values(Root root, std::string_view key);
+
+// The changes of one write, applied together by update().
+class Editor {
+ public:
+  virtual ~Editor() = default;
+  virtual void createKey(Root root, std::string_view key) = 0;
+  // Creates the key as needed.
+  virtual void setValue(Root root, std::string_view key, std::string_view name, std::string_view value) = 0;
+  // Removes the key with all its subkeys and values; absent keys are fine.
+  virtual void deleteTree(Root root, std::string_view key) = 0;
+};
+
+// Runs edit under the lock and commits what it did. REGDB_E_WRITEREGDB when
+// the file cannot be written (nothing changes then).
+GV_PLATFORM_API HRESULT update(const std::function<void(Editor&)>& edit);
+
+}  // namespace gv::platform::registry

@@ -1,0 +1,384 @@
+// The registry stand-in: a tree of keys kept in one text file.
+#include "gv/platform/registry.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace gv::platform::registry {
+namespace {
+
+constexpr std::string_view kFileMagic = "GV Registry 1";
+constexpr std::string_view kClassesRootName = "HKEY_CLASSES_ROOT";
+constexpr std::string_view kLocalMachineName = "HKEY_LOCAL_MACHINE";
+
+bool sameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+struct Key {
+  std::string name;
+  std::vector<std::pair<std::string, std::string>> values;
+  std::vector<std::unique_ptr<Key>> children;
+
+  Key* child(std::string_view childName) const {
+    for (const auto& c : children)
+      if (sameName(c->name, childName)) return c.get();
+    return nullptr;
+  }
+  Key& childOrCreate(std::string_view childName) {
+    if (Key* c = child(childName)) return *c;
+    children.push_back(std::make_unique<Key>());
+    children.back()->name = std::string(childName);
+    return *children.back();
+  }
+  void setValue(std::string_view valueName, std::string_view value) {
+    for (auto& [n, v] : values)
+      if (sameName(n, valueName)) {
+        v = std::string(value);
+        return;
+      }
+    values.emplace_back(std::string(valueName), std::string(value));
+  }
+  void removeChild(std::string_view childName) {
+    for (auto it = children.begin(); it != children.end(); ++it)
+      if (sameName((*it)->name, childName)) {
+        children.erase(it);
+        return;
+      }
+  }
+};
+
+struct Tree {
+  Key classesRoot;
+  Key localMachine;
+  Key& root(Root r) { return r == Root::ClassesRoot ? classesRoot : localMachine; }
+};
+
+std::vector<std::string_view> splitPath(std::string_view path) {
+  std::vector<std::string_view> parts;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find('\\', start);
+    if (end == std::string_view::npos) end = path.size();
+    if (end > start) parts.push_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  return parts;
+}
+
+const Key* findKey(const Tree& tree, Root root, std::string_view path) {
+  const Key* key = root == Root::ClassesRoot ? &tree.classesRoot : &tree.localMachine;
+  for (std::string_view part : splitPath(path)) {
+    key = key->child(part);
+    if (!key) return nullptr;
+  }
+  return key;
+}
+
+// --- text form ---------------------------------------------------------
+
+void appendQuoted(std::string& out, std::string_view text) {
+  out += '"';
+  for (char c : text) {
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '"': out += "\\\""; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      default: out += c;
+    }
+  }
+  out += '"';
+}
+
+// Reads a quoted string starting at text[pos] == '"'; pos ends after the
+// closing quote. False when the string does not close.
+bool readQuoted(std::string_view text, size_t& pos, std::string& out) {
+  out.clear();
+  if (pos >= text.size() || text[pos] != '"') return false;
+  for (++pos; pos < text.size(); ++pos) {
+    char c = text[pos];
+    if (c == '"') {
+      ++pos;
+      return true;
+    }
+    if (c == '\\' && pos + 1 < text.size()) {
+      char e = text[++pos];
+      out += e == 'n' ? '\n' : e == 'r' ? '\r' : e;
+    } else {
+      out += c;
+    }
+  }
+  return false;
+}
+
+void serializeKey(std::string& out, const Key& key, const std::string& path) {
+  out += '[';
+  out += path;
+  out += "]\n";
+  for (const auto& [name, value] : key.values) {
+    if (name.empty()) {
+      out += '@';
+    } else {
+      appendQuoted(out, name);
+    }
+    out += '=';
+    appendQuoted(out, value);
+    out += '\n';
+  }
+  out += '\n';
+  for (const auto& c : key.children) serializeKey(out, *c, path + "\\" + c->name);
+}
+
+std::string serialize(const Tree& tree) {
+  std::string out(kFileMagic);
+  out += "\n\n";
+  serializeKey(out, tree.classesRoot, std::string(kClassesRootName));
+  serializeKey(out, tree.localMachine, std::string(kLocalMachineName));
+  return out;
+}
+
+// Unknown lines are skipped: a damaged entry loses that entry, not the file.
+Tree parse(std::string_view text) {
+  Tree tree;
+  Key* current = nullptr;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(pos, end - pos);
+    pos = end + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.empty()) continue;
+    if (line.front() == '[' && line.back() == ']') {
+      auto parts = splitPath(line.substr(1, line.size() - 2));
+      current = nullptr;
+      if (parts.empty()) continue;
+      Key* key = nullptr;
+      if (sameName(parts[0], kClassesRootName)) key = &tree.classesRoot;
+      if (sameName(parts[0], kLocalMachineName)) key = &tree.localMachine;
+      if (!key) continue;
+      for (size_t i = 1; i < parts.size(); ++i) key = &key->childOrCreate(parts[i]);
+      current = key;
+      continue;
+    }
+    if (!current) continue;
+    std::string name, value;
+    size_t p = 0;
+    if (line.front() == '@') {
+      p = 1;
+    } else if (!readQuoted(line, p, name)) {
+      continue;
+    }
+    if (p >= line.size() || line[p] != '=') continue;
+    ++p;
+    if (!readQuoted(line, p, value)) continue;
+    current->setValue(name, value);
+  }
+  return tree;
+}
+
+// --- file handling -----------------------------------------------------
+
+std::mutex gMutex;
+std::string gSelectedFile;
+
+struct Cache {
+  std::string path;
+  bool present = false;
+  struct stat info {};
+  std::shared_ptr<const Tree> tree;
+};
+Cache gCache;
+
+bool sameFileState(const struct stat& a, const struct stat& b) {
+  return a.st_ino == b.st_ino && a.st_dev == b.st_dev && a.st_size == b.st_size &&
+         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+std::string currentPathLocked() {
+  if (const char* env = std::getenv("GV_REGISTRY"); env && *env) return env;
+  if (!gSelectedFile.empty()) return gSelectedFile;
+  std::string base;
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
+    base = xdg;
+  } else if (const char* home = std::getenv("HOME"); home && *home) {
+    base = std::string(home) + "/.local/share";
+  } else {
+    base = "/tmp";
+  }
+  return base + "/gv/registry.reg";
+}
+
+bool readWholeFile(const std::string& path, std::string& out) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  char buffer[65536];
+  size_t n;
+  out.clear();
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) out.append(buffer, n);
+  const bool ok = !std::ferror(f);
+  std::fclose(f);
+  return ok;
+}
+
+// The tree as the file holds it now; reparsed only when the file changed.
+std::shared_ptr<const Tree> snapshot() {
+  std::lock_guard lock(gMutex);
+  const std::string path = currentPathLocked();
+  struct stat info {};
+  const bool present = ::stat(path.c_str(), &info) == 0;
+  if (gCache.tree && gCache.path == path && gCache.present == present &&
+      (!present || sameFileState(gCache.info, info)))
+    return gCache.tree;
+  std::string text;
+  auto tree = std::make_shared<Tree>();
+  if (present && readWholeFile(path, text)) *tree = parse(text);
+  gCache.path = path;
+  gCache.present = present;
+  gCache.info = info;
+  gCache.tree = tree;
+  return tree;
+}
+
+bool makeParentDirectories(const std::string& path) {
+  for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+    const std::string dir = path.substr(0, slash);
+    if (::mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) return false;
+  }
+  return true;
+}
+
+bool writeAll(int fd, const std::string& text) {
+  size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Complete new content in a temporary beside the target, then rename: a
+// reader sees the old file or the new one, never a part.
+bool replaceFile(const std::string& path, const std::string& text) {
+  std::string tmpl = path + ".XXXXXX";
+  int fd = ::mkstemp(tmpl.data());
+  if (fd < 0) return false;
+  ::fchmod(fd, 0644);  // mkstemp makes 0600; the registry is readable by all
+  bool ok = writeAll(fd, text) && ::fsync(fd) == 0;
+  ok = (::close(fd) == 0) && ok;
+  if (ok) ok = ::rename(tmpl.c_str(), path.c_str()) == 0;
+  if (!ok) ::unlink(tmpl.c_str());
+  return ok;
+}
+
+class TreeEditor final : public Editor {
+ public:
+  explicit TreeEditor(Tree& tree) : tree_(tree) {}
+  void createKey(Root root, std::string_view key) override { locate(root, key); }
+  void setValue(Root root, std::string_view key, std::string_view name, std::string_view value) override {
+    locate(root, key).setValue(name, value);
+  }
+  void deleteTree(Root root, std::string_view key) override {
+    auto parts = splitPath(key);
+    if (parts.empty()) return;  // a root itself is never removed
+    Key* parent = &tree_.root(root);
+    for (size_t i = 0; i + 1 < parts.size(); ++i) {
+      parent = parent->child(parts[i]);
+      if (!parent) return;
+    }
+    parent->removeChild(parts.back());
+  }
+
+ private:
+  Key& locate(Root root, std::string_view key) {
+    Key* k = &tree_.root(root);
+    for (std::string_view part : splitPath(key)) k = &k->childOrCreate(part);
+    return *k;
+  }
+  Tree& tree_;
+};
+
+}  // namespace
+
+std::string filePath() {
+  std::lock_guard lock(gMutex);
+  return currentPathLocked();
+}
+
+void useRegistryFile(const std::string& path) {
+  std::lock_guard lock(gMutex);
+  gSelectedFile = path;
+}
+
+bool keyExists(Root root, std::string_view key) { return findKey(*snapshot(), root, key) != nullptr; }
+
+std::optional<std::string> getValue(Root root, std::string_view key, std::string_view name) {
+  auto tree = snapshot();
+  const Key* k = findKey(*tree, root, key);
+  if (!k) return std::nullopt;
+  for (const auto& [n, v] : k->values)
+    if (sameName(n, name)) return v;
+  return std::nullopt;
+}
+
+std::vector<std::string> subkeys(Root root, std::string_view key) {
+  auto tree = snapshot();
+  std::vector<std::string> names;
+  if (const Key* k = findKey(*tree, root, key))
+    for (const auto& c : k->children) names.push_back(c->name);
+  return names;
+}
+
+std::vector<std::pair<std::string, std::string>> values(Root root, std::string_view key) {
+  auto tree = snapshot();
+  if (const Key* k = findKey(*tree, root, key)) return k->values;
+  return {};
+}
+
+HRESULT update(const std::function<void(Editor&)>& edit) {
+  const std::string path = filePath();
+  if (!makeParentDirectories(path)) return REGDB_E_WRITEREGDB;
+  const std::string lockPath = path + ".lock";
+  int lockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (lockFd < 0) return REGDB_E_WRITEREGDB;
+  while (::flock(lockFd, LOCK_EX) != 0 && errno == EINTR) {
+  }
+  // Reread under the lock: another process may have written since our cache.
+  std::string text;
+  Tree tree;
+  if (readWholeFile(path, text)) tree = parse(text);
+  HRESULT hr = S_OK;
+  try {
+    TreeEditor editor(tree);
+    edit(editor);
+    if (!replaceFile(path, serialize(tree))) hr = REGDB_E_WRITEREGDB;
+  } catch (...) {
+    hr = REGDB_E_WRITEREGDB;
+  }
+  ::flock(lockFd, LOCK_UN);
+  ::close(lockFd);
+  return hr;
+}
+
+}  // namespace gv::platform::registry

@@ -1,0 +1,76 @@
+// What differs between the four cell types, written once: the binary type
+// code, the size of a cell in a binary file, and how a value is read from and
+// written to text.
+#pragma once
+
+#include <charconv>
+#include <cstdint>
+#include <string_view>
+#include <system_error>
+#include <type_traits>
+
+#include "gv/raster/types.h"
+
+namespace gv::raster::detail {
+
+template <typename T>
+struct cell_traits;
+
+template <>
+struct cell_traits<double> {
+  static constexpr DATA_TYPE kDataType = DOUBLE_TYPE;
+};
+template <>
+struct cell_traits<float> {
+  static constexpr DATA_TYPE kDataType = FLOAT_TYPE;
+};
+template <>
+struct cell_traits<std::int32_t> {
+  static constexpr DATA_TYPE kDataType = LONG_TYPE;
+};
+template <>
+struct cell_traits<std::int16_t> {
+  static constexpr DATA_TYPE kDataType = SHORT_TYPE;
+};
+
+// Binary header size: 554 bytes of fixed fields and texts plus the no-data
+// value, which has the size of a cell (556 short, 558 long/float, 562 double).
+template <typename T>
+constexpr std::int64_t binaryHeaderSize() {
+  return 554 + static_cast<std::int64_t>(sizeof(T));
+}
+
+// Parses the whole token as a value of type V: a leading '+' is allowed,
+// anything left over after the number makes the token invalid (so "1.5" is
+// no integer). Floating values accept what std::from_chars accepts in the
+// general format (including inf and nan); out-of-range values are invalid.
+template <typename V>
+bool parseNumber(std::string_view token, V& value) {
+  const char* first = token.data();
+  const char* last = first + token.size();
+  if (first != last && *first == '+' && last - first > 1 && first[1] != '-' && first[1] != '+') {
+    ++first;
+  }
+  if (first == last) return false;
+  std::from_chars_result result;
+  if constexpr (std::is_floating_point_v<V>) {
+    result = std::from_chars(first, last, value, std::chars_format::general);
+  } else {
+    result = std::from_chars(first, last, value, 10);
+  }
+  return result.ec == std::errc() && result.ptr == last;
+}
+
+// Longest text formatNumber can produce for any V (a double in the shortest
+// round-trip form needs at most 24 characters).
+inline constexpr int kMaxNumberText = 32;
+
+// Writes value at out in the shortest text that reads back to the same value
+// of type V (integers in decimal) and returns the end of the text. out must
+// have room for kMaxNumberText characters.
+template <typename V>
+char* formatNumber(char* out, V value) {
+  return std::to_chars(out, out + kMaxNumberText, value).ptr;
+}
+
+}  // namespace gv::raster::detail

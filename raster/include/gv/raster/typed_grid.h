@@ -1,0 +1,250 @@
+// The typed grid engine: one raster grid with cells of one fixed type, held
+// in memory (all cells in row arrays) or disk-based (cells stay in the file,
+// a three-row window is cached and cell writes go straight to the file).
+//
+// dGrid, fGrid, lGrid and sGrid are the four instantiations of typed_grid;
+// they are explicitly instantiated inside libgvraster and exported from it.
+//
+// Conventions of every member:
+//   - operations that can fail return bool and leave a code of the system's
+//     error table; LastErrorCode() returns it and resets it to 0. A success
+//     never clears an earlier code.
+//   - cells are addressed (column, row); row 0 is the top (northern) row and
+//     the lower-left cell is (0, rows - 1).
+//   - progress goes to the optional ProgressFn; failures never do.
+//   - nothing throws out of a member; an allocation that cannot be satisfied
+//     records 409.
+// Engine objects are not copyable: a copy would have to share cells or an
+// open file.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "gv/raster/export.h"
+#include "gv/raster/header.h"
+#include "gv/raster/types.h"
+
+namespace gv::raster {
+
+namespace detail {
+class TextScanner;    // buffered, bounded token reader of ASCII grids
+class OutputFile;     // buffered writer to a temporary file renamed on commit
+enum class BinaryHeaderStatus { ok, truncated, invalid };
+}  // namespace detail
+
+template <typename T, typename H>
+class GV_RASTER_API typed_grid {
+ public:
+  using cell_type = T;
+  using header_type = H;
+
+  // Empty grid with a default header; registers a use of ESRI's library.
+  typed_grid();
+  // close(), then releases the ESRI library use.
+  ~typed_grid();
+  typed_grid(const typed_grid&) = delete;
+  typed_grid& operator=(const typed_grid&) = delete;
+
+  // Reads a grid file. inRam false opens binary and ESRI grids disk-based; an
+  // ASCII grid is always read into memory (inRam() is then true) and an SDTS
+  // grid cannot be opened disk-based (403). USE_EXTENSION decides the format
+  // from the name (see gridTypeFromName). Any previous content is closed
+  // first. Failure leaves the grid empty.
+  bool open(const char* filename, bool inRam = true, GRID_TYPE type = USE_EXTENSION,
+            ProgressFn cb = nullptr);
+  // Creates a new grid of the header's size with every cell initialValue. In
+  // memory nothing is written until save(); disk-based (binary or ESRI) the
+  // file is created at once. Rows or columns <= 0 record 404.
+  bool initialize(const char* filename, H header, T initialValue, bool inRam = true,
+                  GRID_TYPE type = USE_EXTENSION);
+  // In memory: frees the cells (unsaved edits are lost), true. Disk-based:
+  // flushes the header (binary), closes the file or layer; the result is the
+  // flush's. An empty grid closes with true.
+  bool close();
+  // In memory: writes the whole grid (filename empty = the grid's own file).
+  // Disk-based: empty filename flushes the header; otherwise writes a copy
+  // to filename and moves the grid to it (in memory for an ASCII target).
+  // A failed save leaves any existing target file as it was.
+  bool save(const char* filename, GRID_TYPE type = USE_EXTENSION, ProgressFn cb = nullptr);
+
+  // The cell; outside the grid: records 1 and returns the no-data value.
+  T getValue(int column, int row);
+  // The cell; outside the grid: the no-data value, nothing recorded.
+  T operator()(int column, int row);
+  // Writes the cell and keeps the cached statistics; outside: records 1.
+  void setValue(int column, int row, T value);
+
+  H getHeader() const { return header_; }
+  // Copies everything but the dimensions (dX and dY through the setters);
+  // cells and statistics are untouched.
+  void setHeader(H header);
+
+  // Every cell becomes value; maximum and minimum become value.
+  void clear(T value);
+  // Largest and smallest cell that is not the no-data value (the no-data
+  // value when there is none). Cached; a full scan runs only after a write
+  // replaced the cached extreme.
+  T maximum();
+  T minimum();
+
+  bool inRam() const { return inRam_; }
+  // Row-pointer array of an in-memory grid (row 0 first, each row contiguous,
+  // getHeader().getNumberCols() cells long); null for a disk-based or empty
+  // grid.
+  T** getArrayPtr() { return inRam_ ? rows_.get() : nullptr; }
+
+  // Map coordinates to the cell that holds them (halves round upwards); not
+  // checked against the grid. With dX or dY of 0 the outputs are untouched.
+  void ProjToCell(double x, double y, long& column, long& row) const;
+  // Centre of a cell in map coordinates; not checked against the grid.
+  void CellToProj(long column, long row, double& x, double& y) const;
+
+  // The recorded code, reset to 0 by the read.
+  long LastErrorCode();
+
+  // The grid's file and its format (the ESRI directory name ends in a
+  // separator once the grid was created or saved as an ESRI grid).
+  const std::string& getFilename() const { return filename_; }
+  GRID_TYPE getGridFileType() const { return gridFileType_; }
+
+ private:
+  // ---- dispatch to the formats ----
+  bool readDiskToMemory(ProgressFn cb);
+  bool readDiskToDisk(ProgressFn cb);
+  bool writeMemoryToDisk(ProgressFn cb);
+  bool writeDiskToDisk();
+  T getValueDisk(int column, int row);
+  void setValueDisk(int column, int row, T value);
+  void clearDisk(T value);
+
+  // ---- cell store and state ----
+  // Allocates rows x columns cells (contents unset) for an in-memory grid;
+  // records 409 and returns false when they cannot be had.
+  bool alloc();
+  // Frees the cells; sets the dimensions to 0 and the statistics to no-data.
+  void dealloc();
+  // Closes files and layers without flushing and frees everything: the state
+  // a failed open or initialize leaves.
+  void abandon();
+  bool holdsContent() const;
+  static GRID_TYPE getGridType(const char* name);
+  static double round(double x);
+  bool inGrid(long column, long row) const;
+  void recordError(long code) { lastError_ = code; }
+  // Statistics while a file is read: the first value read seeds both
+  // extremes, later values other than no-data widen them.
+  void resetStatistics(T value);
+  void noteReadValue(T value);
+  std::size_t cellCount() const;
+  // Appends a backslash to an ESRI grid name that ends in neither separator.
+  void ensureEsriSeparator();
+
+  // ---- ASCII grids (always in memory) ----
+  bool asciiReadDiskToMemory(ProgressFn cb);
+  bool asciiReadDiskToDisk(ProgressFn cb);
+  bool asciiReadHeader(detail::TextScanner& in);
+  // Applies keyword's value when keyword is one of the header keywords and
+  // returns true; false (nothing read) otherwise. A value that is no number
+  // marks the scanner failed. inFooter ignores NCOLS and NROWS.
+  bool asciiIsHeaderValue(std::string_view keyword, detail::TextScanner& in,
+                          bool inFooter = false);
+  bool asciiReadFooter(detail::TextScanner& in);
+  bool asciiWriteMemoryToDisk(ProgressFn cb);
+  bool asciiWriteHeader(detail::OutputFile& out);
+  bool asciiWriteFooter(detail::OutputFile& out);
+  bool asciiWriteFile(const std::string& filename, ProgressFn cb);
+  bool asciiSaveAs(const char* filename, ProgressFn cb);
+  bool asciiWriteDiskToDisk();
+
+  // ---- binary grids (.bgd) ----
+  detail::BinaryHeaderStatus binaryReadHeader(int fd);
+  std::vector<unsigned char> binaryHeaderBytes() const;
+  bool binaryWriteHeader(int fd);
+  bool binaryReadDiskToMemory(ProgressFn cb);
+  bool binaryReadDiskToDisk();
+  bool binaryWriteMemoryToDisk(ProgressFn cb);
+  bool binaryWriteDiskToDisk();
+  bool binaryInitializeDisk(T initialValue);
+  T binaryGetValueDisk(int column, int row);
+  void binarySetValueDisk(int column, int row, T value);
+  void binaryClearDisk(T value);
+  void binaryBufferRows(long row);
+  bool binaryReadRow(long row, T* into);
+  bool binaryWriteFile(const std::string& filename, ProgressFn cb);
+  bool binarySaveAs(const char* filename, ProgressFn cb);
+  void binaryCloseFile();
+
+  // ---- ESRI grids (defined with ESRI grid access) ----
+  bool esriReadDiskToMemory(ProgressFn cb);
+  bool esriReadDiskToDisk();
+  bool esriWriteMemoryToDisk(ProgressFn cb);
+  bool esriWriteDiskToDisk();
+  bool esriInitializeDisk(T initialValue);
+  T esriGetValueDisk(int column, int row);
+  void esriSetValueDisk(int column, int row, T value);
+  void esriClearDisk(T value);
+  void esriBufferRows(long row);
+  bool esriSaveAs(const char* filename, ProgressFn cb);
+  // Closes an open layer (handle back to -1) and frees the row buffers; a
+  // grid without a layer is left as it is.
+  void esriCloseLayer();
+
+  // ---- SDTS DEM transfers (read only, into memory) ----
+  bool sdtsReadDiskToMemory(ProgressFn cb);
+
+  // ---- state ----
+  H header_;
+  bool inRam_ = true;
+  // One block of rows x columns cells and the row pointers into it.
+  std::unique_ptr<T[]> cells_;
+  std::unique_ptr<T*[]> rows_;
+  T cachedMaximum_;
+  T cachedMinimum_;
+  bool maximumStale_ = false;
+  bool minimumStale_ = false;
+  GRID_TYPE gridFileType_ = INVALID_GRID_TYPE;
+  std::string filename_;
+
+  // ASCII: whether the last x / y keyword of the header was a corner.
+  bool asciiXCorner_ = false;
+  bool asciiYCorner_ = false;
+
+  // Binary disk state: the open file, the first cell's offset and the row
+  // window (rows centre - 1, centre, centre + 1).
+  int binaryFile_ = -1;
+  std::int64_t binaryDataOffset_ = 0;
+  std::vector<T> binaryPreviousRow_;
+  std::vector<T> binaryCurrentRow_;
+  std::vector<T> binaryNextRow_;
+  long binaryCenterRow_ = -1;
+  int binaryTypeCode_ = -1;
+
+  // ESRI disk state: the open layer, its row window of columns + 1 four-byte
+  // values each (float bits for a floating-point layer, 32-bit integers for
+  // an integer layer, as the library's row calls take them) and the layer's
+  // floating-point missing value.
+  long esriLayerHandle_ = -1;
+  std::vector<std::uint32_t> esriPreviousRow_;
+  std::vector<std::uint32_t> esriCurrentRow_;
+  std::vector<std::uint32_t> esriNextRow_;
+  long esriCenterRow_ = -1;
+  float esriMissingFloat_ = 0.0f;
+
+  long lastError_ = 0;
+};
+
+extern template class typed_grid<double, dHeader>;
+extern template class typed_grid<float, fHeader>;
+extern template class typed_grid<std::int32_t, lHeader>;
+extern template class typed_grid<std::int16_t, sHeader>;
+
+using dGrid = typed_grid<double, dHeader>;
+using fGrid = typed_grid<float, fHeader>;
+using lGrid = typed_grid<std::int32_t, lHeader>;
+using sGrid = typed_grid<std::int16_t, sHeader>;
+
+}  // namespace gv::raster

@@ -1,0 +1,47 @@
+// gv register LIBRARY... / gv unregister LIBRARY...: calls the library's
+// DllRegisterServer or DllUnregisterServer.
+#include <dlfcn.h>
+#include <limits.h>
+#include <stdlib.h>
+
+#include "cli.h"
+#include "gv/platform/registry.h"
+
+namespace gv::cli {
+namespace {
+
+int callEntry(const Args& args, const char* command, const char* entry, const char* done) {
+  if (args.empty()) return usage(commandNamed(command), "no library given");
+  for (const std::string& library : args) {
+    char resolved[PATH_MAX];
+    // A path with a slash is loaded as given (made absolute); a bare name is
+    // looked up the usual way, as dlopen does.
+    const std::string path =
+        library.find('/') != std::string::npos && ::realpath(library.c_str(), resolved) ? resolved : library;
+    void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) return failPlain("cannot load " + library + ": " + ::dlerror());
+    auto fn = reinterpret_cast<HRESULT (*)()>(::dlsym(handle, entry));
+    if (!fn) {
+      ::dlclose(handle);
+      return failPlain(library + " has no " + entry);
+    }
+    const HRESULT hr = fn();
+    ::dlclose(handle);
+    if (FAILED(hr)) {
+      char text[16];
+      std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hr));
+      return failPlain(std::string(entry) + " of " + library + " failed with " + text);
+    }
+    std::printf("%s %s in %s\n", done, path.c_str(), gv::platform::registry::filePath().c_str());
+  }
+  return kExitOk;
+}
+
+}  // namespace
+
+int runRegister(const Args& args) { return callEntry(args, "register", "DllRegisterServer", "registered"); }
+int runUnregister(const Args& args) {
+  return callEntry(args, "unregister", "DllUnregisterServer", "unregistered");
+}
+
+}  // namespace gv::cli

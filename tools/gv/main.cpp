@@ -1,0 +1,48 @@
+// gv SUBCOMMAND ARGS...: see `gv help`.
+#include <cstring>
+
+#include "cli.h"
+#include "gv/platform/com.h"
+
+namespace {
+
+int printHelp() {
+  std::printf("gv: a geodata toolkit for terrain and hydrology\n\nusage: gv SUBCOMMAND ARGS...\n\n");
+  for (const auto& c : gv::cli::commands()) std::printf("  %-36s %s\n", c.synopsis, c.summary);
+  std::printf("\n`gv SUBCOMMAND --help` describes one subcommand.\n");
+  return gv::cli::kExitOk;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  gv::cli::selectRegistry(argv[0]);
+  if (argc < 2) {
+    printHelp();
+    return gv::cli::kExitUsage;
+  }
+  const std::string name = argv[1];
+  if (name == "help" || name == "--help" || name == "-h") {
+    if (argc > 2)
+      for (const auto& c : gv::cli::commands())
+        if (c.name == std::string(argv[2])) {
+          std::printf("usage: gv %s\n\n%s\n", c.synopsis, c.details);
+          return gv::cli::kExitOk;
+        }
+    return printHelp();
+  }
+  for (const auto& c : gv::cli::commands()) {
+    if (name != c.name) continue;
+    gv::cli::Args args(argv + 2, argv + argc);
+    if (gv::cli::wantsHelp(args)) {
+      std::printf("usage: gv %s\n\n%s\n", c.synopsis, c.details);
+      return gv::cli::kExitOk;
+    }
+    CoInitialize(nullptr);
+    const int status = c.run(args);
+    CoUninitialize();
+    return status;
+  }
+  std::fprintf(stderr, "gv: unknown subcommand '%s' (see `gv help`)\n", name.c_str());
+  return gv::cli::kExitUsage;
+}

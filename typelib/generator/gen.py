@@ -1,0 +1,745 @@
+#!/usr/bin/env python3
+"""Generates the C++ interfaces and dispatch tables from the .idl descriptions.
+
+The .idl files under typelib/idl are the single source of truth for every
+interface of the system: member order (= virtual table order), dispatch
+identifiers, names, parameter types, [out] and [in, out] parameters, the
+defaults of optional arguments, enums and GUIDs. For each file NAME.idl this
+writes
+
+  include/gv/typelib/NAME.h           interfaces, enums and identifiers (clients)
+  include/gv/typelib/NAME_dispatch.h  the dispatch tables and library description
+  src/NAME_dispatch.cpp               their definitions, with one thunk per member
+
+Usage: gen.py --out DIR FILE.idl...      (generate)
+       gen.py --check FILE.idl...        (parse and validate only)
+"""
+
+import argparse
+import os
+import re
+import sys
+
+
+class IdlError(Exception):
+    pass
+
+
+# --- lexing -----------------------------------------------------------------
+
+TOKEN_RE = re.compile(r'''
+    (?P<ws>\s+)
+  | (?P<comment>//[^\n]*|/\*.*?\*/)
+  | (?P<string>"(?:[^"\\]|\\.)*")
+  | (?P<number>-?(?:0[xX][0-9a-fA-F]+|\d+(?:\.\d+)?))
+  | (?P<ident>[A-Za-z_][A-Za-z0-9_]*)
+  | (?P<punct>[\[\](){},;:*=])
+''', re.VERBOSE | re.DOTALL)
+
+
+class Token:
+    def __init__(self, kind, text, line):
+        self.kind, self.text, self.line = kind, text, line
+
+    def __repr__(self):
+        return f'{self.text!r}@{self.line}'
+
+
+def tokenize(text, path):
+    tokens, pos, line = [], 0, 1
+    while pos < len(text):
+        if text[pos] == '[':
+            # Attribute lists are kept raw: GUIDs and versions do not lex.
+            depth, end, in_str = 0, pos, False
+            while end < len(text):
+                ch = text[end]
+                if in_str:
+                    if ch == '\\':
+                        end += 1
+                    elif ch == '"':
+                        in_str = False
+                elif ch == '"':
+                    in_str = True
+                elif ch == '[':
+                    depth += 1
+                elif ch == ']':
+                    depth -= 1
+                    if depth == 0:
+                        break
+                end += 1
+            if end >= len(text):
+                raise IdlError(f'{path}:{line}: unclosed attribute list')
+            tokens.append(Token('attrs', text[pos + 1:end], line))
+            line += text.count('\n', pos, end + 1)
+            pos = end + 1
+            continue
+        m = TOKEN_RE.match(text, pos)
+        if not m:
+            raise IdlError(f'{path}:{line}: unexpected character {text[pos]!r}')
+        kind = m.lastgroup
+        if kind not in ('ws', 'comment'):
+            tokens.append(Token(kind, m.group(), line))
+        line += m.group().count('\n')
+        pos = m.end()
+    return tokens
+
+
+def split_top(text, sep=','):
+    parts, depth, cur, in_str = [], 0, '', False
+    for ch in text:
+        if in_str:
+            cur += ch
+            if ch == '"':
+                in_str = False
+            continue
+        if ch == '"':
+            in_str = True
+        elif ch == '(':
+            depth += 1
+        elif ch == ')':
+            depth -= 1
+        elif ch == sep and depth == 0:
+            parts.append(cur.strip())
+            cur = ''
+            continue
+        cur += ch
+    if cur.strip():
+        parts.append(cur.strip())
+    return parts
+
+
+def parse_attrs(raw):
+    attrs = {}
+    for part in split_top(raw):
+        m = re.match(r'^([A-Za-z_]+)\s*(?:\((.*)\))?$', part, re.DOTALL)
+        if not m:
+            raise IdlError(f'bad attribute {part!r}')
+        attrs[m.group(1)] = m.group(2).strip() if m.group(2) is not None else True
+    return attrs
+
+
+# --- model ------------------------------------------------------------------
+
+class Param:
+    def __init__(self, attrs, base, array_of, stars, name):
+        self.attrs, self.base, self.array_of, self.stars, self.name = attrs, base, array_of, stars, name
+
+
+class Member:
+    def __init__(self, attrs, name, params, line):
+        self.attrs, self.name, self.params, self.line = attrs, name, params, line
+        self.dispid = int(attrs['id'], 0) if 'id' in attrs else None
+        self.kind = ('PropGet' if 'propget' in attrs else 'PropPut' if 'propput' in attrs
+                     else 'PropPutRef' if 'propputref' in attrs else 'Method')
+
+    @property
+    def cpp_name(self):
+        prefix = {'PropGet': 'get_', 'PropPut': 'put_', 'PropPutRef': 'putref_', 'Method': ''}[self.kind]
+        return prefix + self.name
+
+
+class Interface:
+    def __init__(self, name, base, attrs, members, home):
+        self.name, self.base, self.attrs, self.members, self.home = name, base, attrs, members, home
+
+
+class Enum:
+    def __init__(self, name, attrs, values, home):
+        self.name, self.attrs, self.values, self.home = name, attrs, values, home
+
+
+class DispInterface:
+    def __init__(self, name, attrs, home):
+        self.name, self.attrs, self.home = name, attrs, home
+
+
+class Coclass:
+    def __init__(self, name, attrs, default_iface, events_iface):
+        self.name, self.attrs, self.default_iface, self.events_iface = name, attrs, default_iface, events_iface
+
+
+class Library:
+    def __init__(self, name, attrs, listed, coclasses, home):
+        self.name, self.attrs, self.listed, self.coclasses, self.home = name, attrs, listed, coclasses, home
+
+
+class Parser:
+    def __init__(self, tokens, path, stem):
+        self.t, self.i, self.path, self.stem = tokens, 0, path, stem
+
+    def peek(self, k=0):
+        return self.t[self.i + k] if self.i + k < len(self.t) else None
+
+    def next(self):
+        tok = self.peek()
+        if tok is None:
+            raise IdlError(f'{self.path}: unexpected end of file')
+        self.i += 1
+        return tok
+
+    def expect(self, text):
+        tok = self.next()
+        if tok.text != text:
+            raise IdlError(f'{self.path}:{tok.line}: expected {text!r}, found {tok.text!r}')
+        return tok
+
+    def ident(self):
+        tok = self.next()
+        if tok.kind != 'ident':
+            raise IdlError(f'{self.path}:{tok.line}: expected a name, found {tok.text!r}')
+        return tok.text
+
+    def maybe_attrs(self):
+        tok = self.peek()
+        if tok is not None and tok.kind == 'attrs':
+            self.i += 1
+            try:
+                return parse_attrs(tok.text)
+            except IdlError as e:
+                raise IdlError(f'{self.path}:{tok.line}: {e}')
+        return {}
+
+    def parse(self):
+        items = []
+        while self.peek() is not None:
+            attrs = self.maybe_attrs()
+            tok = self.next()
+            if tok.text == 'interface':
+                items.append(self.interface(attrs))
+            elif tok.text == 'dispinterface':
+                name = self.ident()
+                self.expect('{')
+                self.expect('}')
+                self.expect(';')
+                items.append(DispInterface(name, attrs, self.stem))
+            elif tok.text == 'enum':
+                items.append(self.enum(attrs))
+            elif tok.text == 'library':
+                items.append(self.library(attrs))
+            else:
+                raise IdlError(f'{self.path}:{tok.line}: unexpected {tok.text!r}')
+        return items
+
+    def interface(self, attrs):
+        name = self.ident()
+        self.expect(':')
+        base = self.ident()
+        self.expect('{')
+        members = []
+        while self.peek().text != '}':
+            mattrs = self.maybe_attrs()
+            line = self.expect('HRESULT').line
+            mname = self.ident()
+            self.expect('(')
+            params = []
+            if self.peek().text == 'void':
+                self.next()
+            while self.peek().text != ')':
+                params.append(self.param())
+                if self.peek().text == ',':
+                    self.next()
+            self.expect(')')
+            self.expect(';')
+            members.append(Member(mattrs, mname, params, line))
+        self.expect('}')
+        self.expect(';')
+        return Interface(name, base, attrs, members, self.stem)
+
+    def param(self):
+        attrs = self.maybe_attrs()
+        base = self.ident()
+        if base == 'unsigned':
+            base = 'unsigned ' + self.ident()
+        array_of = None
+        if base == 'SAFEARRAY':
+            self.expect('(')
+            array_of = self.ident()
+            self.expect(')')
+        stars = 0
+        while self.peek().text == '*':
+            self.next()
+            stars += 1
+        name = self.ident()
+        return Param(attrs, base, array_of, stars, name)
+
+    def enum(self, attrs):
+        name = self.ident()
+        self.expect('{')
+        values, current = [], -1
+        while self.peek().text != '}':
+            vname = self.ident()
+            if self.peek().text == '=':
+                self.next()
+                current = int(self.next().text, 0)
+            else:
+                current += 1
+            values.append((vname, current))
+            if self.peek().text == ',':
+                self.next()
+        self.expect('}')
+        self.expect(';')
+        return Enum(name, attrs, values, self.stem)
+
+    def library(self, attrs):
+        name = self.ident()
+        self.expect('{')
+        listed, coclasses = [], []
+        while self.peek().text != '}':
+            iattrs = self.maybe_attrs()
+            kw = self.next().text
+            if kw in ('interface', 'enum', 'dispinterface'):
+                listed.append(self.ident())
+                self.expect(';')
+            elif kw == 'coclass':
+                cname = self.ident()
+                self.expect('{')
+                default_iface = events = None
+                while self.peek().text != '}':
+                    rattrs = self.maybe_attrs()
+                    self.next()  # interface / dispinterface
+                    ref = self.ident()
+                    self.expect(';')
+                    if 'source' in rattrs:
+                        events = ref
+                    elif 'default' in rattrs or default_iface is None:
+                        default_iface = ref
+                self.expect('}')
+                self.expect(';')
+                coclasses.append(Coclass(cname, iattrs, default_iface, events))
+            else:
+                raise IdlError(f'{self.path}: unexpected {kw!r} in library {name}')
+        self.expect('}')
+        self.expect(';')
+        return Library(name, attrs, listed, coclasses, self.stem)
+
+
+# --- types ------------------------------------------------------------------
+
+SCALARS = {
+    # idl type: (C++ type, VARTYPE)
+    'long': ('LONG', 'VT_I4'),
+    'int': ('INT', 'VT_I4'),
+    'short': ('SHORT', 'VT_I2'),
+    'float': ('FLOAT', 'VT_R4'),
+    'double': ('DOUBLE', 'VT_R8'),
+    'BSTR': ('BSTR', 'VT_BSTR'),
+    'VARIANT_BOOL': ('VARIANT_BOOL', 'VT_BOOL'),
+    'VARIANT': ('VARIANT', 'VT_VARIANT'),
+    'DATE': ('DATE', 'VT_DATE'),
+    'OLE_COLOR': ('OLE_COLOR', 'VT_UI4'),
+    'BYTE': ('BYTE', 'VT_UI1'),
+    'unsigned char': ('BYTE', 'VT_UI1'),
+    'unsigned long': ('ULONG', 'VT_UI4'),
+}
+PLATFORM_INTERFACES = {'IUnknown': 'VT_UNKNOWN', 'IDispatch': 'VT_DISPATCH', 'IPictureDisp': 'VT_DISPATCH'}
+
+
+class Model:
+    def __init__(self, items):
+        self.interfaces, self.enums, self.dispinterfaces, self.libraries = {}, {}, {}, []
+        for it in items:
+            table = {Interface: self.interfaces, Enum: self.enums, DispInterface: self.dispinterfaces}.get(type(it))
+            if table is None:
+                self.libraries.append(it)
+                continue
+            if it.name in table or any(it.name in t for t in (self.interfaces, self.enums, self.dispinterfaces)):
+                raise IdlError(f'{it.name} is defined twice')
+            table[it.name] = it
+        self.enum_values = {}
+        for e in self.enums.values():
+            for vname, v in e.values:
+                if vname in self.enum_values:
+                    raise IdlError(f'enum value {vname} is defined twice')
+                self.enum_values[vname] = v
+
+    def is_interface(self, name):
+        return name in self.interfaces or name in PLATFORM_INTERFACES
+
+    def base_cpp(self, p):
+        if p.array_of is not None:
+            return 'SAFEARRAY*'
+        if p.base in SCALARS:
+            return SCALARS[p.base][0]
+        if p.base in self.enums:
+            return p.base
+        if self.is_interface(p.base):
+            return p.base + '*'
+        raise IdlError(f'unknown type {p.base} of parameter {p.name}')
+
+    def cpp_type(self, p):
+        # The type as the C++ member declares it.
+        base = self.base_cpp(p)
+        stars = p.stars - (1 if self.is_interface(p.base) and p.array_of is None else 0)
+        return base + '*' * stars
+
+    def value_vt(self, p):
+        if p.array_of is not None:
+            if p.array_of not in SCALARS and p.array_of not in self.enums and not self.is_interface(p.array_of):
+                raise IdlError(f'unknown element type {p.array_of} of parameter {p.name}')
+            elem = (SCALARS[p.array_of][1] if p.array_of in SCALARS else 'VT_I4' if p.array_of in self.enums
+                    else PLATFORM_INTERFACES.get(p.array_of, 'VT_DISPATCH'))
+            return f'VT_ARRAY | {elem}'
+        if p.base in SCALARS:
+            return SCALARS[p.base][1]
+        if p.base in self.enums:
+            return 'VT_I4'
+        if p.base in PLATFORM_INTERFACES:
+            return PLATFORM_INTERFACES[p.base]
+        if p.base in self.interfaces:
+            return 'VT_DISPATCH'
+        raise IdlError(f'unknown type {p.base}')
+
+    def referenced_names(self, iface):
+        names = set()
+        for m in iface.members:
+            for p in m.params:
+                for n in (p.base, p.array_of):
+                    if n and (n in self.interfaces or n in self.enums):
+                        names.add(n)
+        return names
+
+    def home_of(self, name):
+        for table in (self.interfaces, self.enums, self.dispinterfaces):
+            if name in table:
+                return table[name].home
+        raise IdlError(f'{name} is listed but defined nowhere')
+
+
+def is_out(p):
+    return 'out' in p.attrs
+
+
+def validate(model):
+    for iface in model.interfaces.values():
+        if iface.base not in ('IDispatch', 'IUnknown'):
+            raise IdlError(f'{iface.name}: base {iface.base} is not IDispatch or IUnknown')
+        if 'uuid' not in iface.attrs:
+            raise IdlError(f'{iface.name}: no uuid')
+        by_id = {}
+        for m in iface.members:
+            where = f'{iface.name}.{m.name} (line {m.line})'
+            if m.dispid is None:
+                raise IdlError(f'{where}: no id()')
+            group = by_id.setdefault(m.dispid, [])
+            if any(o.name != m.name for o in group):
+                raise IdlError(f'{where}: id {m.dispid} is used by another member')
+            if any(o.kind == m.kind for o in group):
+                raise IdlError(f'{where}: declared twice')
+            if m.kind == 'Method' and group:
+                raise IdlError(f'{where}: a method shares id {m.dispid}')
+            group.append(m)
+            seen_optional = False
+            for k, p in enumerate(m.params):
+                model.cpp_type(p)
+                model.value_vt(p)
+                if 'in' not in p.attrs and 'out' not in p.attrs:
+                    raise IdlError(f'{where}: parameter {p.name} is neither [in] nor [out]')
+                if is_out(p) and p.stars < 1 + (1 if model.is_interface(p.base) and p.array_of is None else 0):
+                    raise IdlError(f'{where}: [out] parameter {p.name} is not a pointer')
+                if 'retval' in p.attrs and k != len(m.params) - 1:
+                    raise IdlError(f'{where}: retval {p.name} is not the last parameter')
+                if 'defaultvalue' in p.attrs and 'optional' not in p.attrs:
+                    p.attrs['optional'] = True
+                if 'optional' in p.attrs:
+                    seen_optional = True
+                elif seen_optional and 'retval' not in p.attrs:
+                    raise IdlError(f'{where}: required parameter {p.name} after an optional one')
+                if 'defaultvalue' in p.attrs:
+                    default_value(model, p)
+            if m.kind == 'PropGet' and (not m.params or 'retval' not in m.params[-1].attrs):
+                raise IdlError(f'{where}: a property get needs an [out, retval] parameter')
+            if m.kind in ('PropPut', 'PropPutRef') and (not m.params or is_out(m.params[-1])):
+                raise IdlError(f'{where}: a property put needs an [in] value parameter')
+    for e in model.enums.values():
+        if 'uuid' not in e.attrs:
+            raise IdlError(f'enum {e.name}: no uuid')
+    for d in model.dispinterfaces.values():
+        if 'uuid' not in d.attrs:
+            raise IdlError(f'dispinterface {d.name}: no uuid')
+    guids = {}
+    def note_guid(owner, attrs):
+        g = parse_guid(attrs['uuid'], owner).upper()
+        if g in guids:
+            raise IdlError(f'{owner} and {guids[g]} share the GUID {g}')
+        guids[g] = owner
+    for table in (model.interfaces, model.enums, model.dispinterfaces):
+        for item in table.values():
+            note_guid(item.name, item.attrs)
+    for lib in model.libraries:
+        if 'uuid' not in lib.attrs:
+            raise IdlError(f'library {lib.name}: no uuid')
+        note_guid(lib.name, lib.attrs)
+        for name in lib.listed:
+            model.home_of(name)
+        for c in lib.coclasses:
+            if 'uuid' not in c.attrs:
+                raise IdlError(f'coclass {c.name}: no uuid')
+            note_guid(c.name, c.attrs)
+            if c.default_iface not in model.interfaces:
+                raise IdlError(f'coclass {c.name}: unknown default interface {c.default_iface}')
+            if c.events_iface and c.events_iface not in model.dispinterfaces:
+                raise IdlError(f'coclass {c.name}: unknown event interface {c.events_iface}')
+
+
+def parse_guid(text, owner):
+    m = re.fullmatch(r'([0-9A-Fa-f]{8})-([0-9A-Fa-f]{4})-([0-9A-Fa-f]{4})-([0-9A-Fa-f]{4})-([0-9A-Fa-f]{12})',
+                     text.strip())
+    if not m:
+        raise IdlError(f'{owner}: bad uuid {text!r}')
+    return text.strip()
+
+
+def guid_initializer(text):
+    g = text.strip().replace('-', '')
+    d1, d2, d3, rest = g[0:8], g[8:12], g[12:16], g[16:]
+    tail = ', '.join(f'0x{rest[i:i + 2]}' for i in range(0, 16, 2))
+    return f'{{0x{d1}, 0x{d2}, 0x{d3}, {{{tail}}}}}'
+
+
+def default_value(model, p):
+    """(number, text) of a parameter's default."""
+    raw = p.attrs['defaultvalue']
+    if raw.startswith('"'):
+        return 0.0, raw[1:-1]
+    if raw in model.enum_values:
+        return float(model.enum_values[raw]), None
+    try:
+        return float(int(raw, 0)), None
+    except ValueError:
+        pass
+    try:
+        return float(raw), None
+    except ValueError:
+        raise IdlError(f'parameter {p.name}: bad default {raw!r}')
+
+
+# --- output -----------------------------------------------------------------
+
+BANNER = '// Generated by typelib/generator/gen.py from typelib/idl/{stem}.idl. Do not edit.\n'
+
+
+def emit_header(model, stem):
+    out = [BANNER.format(stem=stem), '#pragma once', '',
+           '#include "gv/platform/variant.h"', '#include "gv/platform/picture.h"', '']
+    own_ifaces = [i for i in model.interfaces.values() if i.home == stem]
+    own_enums = [e for e in model.enums.values() if e.home == stem]
+    own_disp = [d for d in model.dispinterfaces.values() if d.home == stem]
+    includes = set()
+    for iface in own_ifaces:
+        for n in model.referenced_names(iface):
+            home = model.home_of(n)
+            if home != stem:
+                includes.add(home)
+    for home in sorted(includes):
+        out.append(f'#include "gv/typelib/{home}.h"')
+    out += ['', '#ifndef GV_INTERFACE', '#define GV_INTERFACE __attribute__((visibility("default")))', '#endif', '']
+    for e in own_enums:
+        out.append(f'// {e.attrs.get("helpstring", e.name).strip(chr(34))}')
+        out.append(f'enum {e.name} : LONG {{')
+        for vname, v in e.values:
+            out.append(f'  {vname} = {v},')
+        out.append('};')
+        out.append(f'constexpr GUID GUID_{e.name}{guid_initializer(e.attrs["uuid"])};')
+        out.append('')
+    for iface in own_ifaces:
+        out.append(f'struct {iface.name};')
+    out.append('')
+    for iface in own_ifaces:
+        out.append(f'struct GV_INTERFACE {iface.name} : {iface.base} {{')
+        out.append(f'  static constexpr IID uuid{guid_initializer(iface.attrs["uuid"])};')
+        for m in iface.members:
+            params = ', '.join(f'{model.cpp_type(p)} {p.name}' for p in m.params)
+            out.append(f'  virtual HRESULT STDMETHODCALLTYPE {m.cpp_name}({params}) = 0;  // id {m.dispid}')
+        out.append('')
+        out.append(' protected:')
+        out.append(f'  ~{iface.name}() = default;')
+        out.append('};')
+        out.append(f'inline constexpr const IID& IID_{iface.name} = {iface.name}::uuid;')
+        out.append('')
+    for d in own_disp:
+        out.append(f'// Event interface without members; no object fires events.')
+        out.append(f'constexpr IID DIID_{d.name}{guid_initializer(d.attrs["uuid"])};')
+    out.append('')
+    for lib in model.libraries:
+        if lib.home != stem:
+            continue
+        out.append(f'constexpr GUID LIBID_{lib.name}{guid_initializer(lib.attrs["uuid"])};')
+        for c in lib.coclasses:
+            out.append(f'constexpr CLSID CLSID_{c.name}{guid_initializer(c.attrs["uuid"])};')
+    out.append('')
+    return '\n'.join(out)
+
+
+def emit_dispatch_header(model, stem):
+    own_ifaces = [i for i in model.interfaces.values() if i.home == stem]
+    out = [BANNER.format(stem=stem), '#pragma once', '',
+           f'#include "gv/typelib/{stem}.h"', '#include "gv/platform/dispatch.h"',
+           '#include "gv/typelib/library_info.h"', '', 'namespace gv::typelib {', '']
+    for iface in own_ifaces:
+        out.append(f'template <>\nstruct DispatchTable<{iface.name}> {{\n'
+                   f'  static const gv::dispatch::InterfaceInfo& info();\n}};')
+    for lib in model.libraries:
+        if lib.home == stem:
+            out.append(f'\n// The type library {lib.name}: its classes and interfaces.')
+            out.append(f'const LibraryInfo& {stem}Library();')
+    out += ['', '}  // namespace gv::typelib', '']
+    return '\n'.join(out)
+
+
+def cpp_string16(text):
+    return 'u"' + text.replace('\\', '\\\\').replace('"', '\\"') + '"'
+
+
+def thunk_arg(model, p, k):
+    if is_out(p):
+        if p.base == 'VARIANT' and p.array_of is None:
+            return f'c.variant({k})'
+        return f'reinterpret_cast<{model.cpp_type(p)}>(c.out({k}))'
+    if p.base == 'VARIANT' and p.array_of is None:
+        return f'*c.variant({k})'
+    if p.array_of is None and p.base in model.enums:
+        return f'static_cast<{p.base}>(*static_cast<LONG*>(c.in({k})))'
+    if p.array_of is None and model.is_interface(p.base):
+        return f'reinterpret_cast<{p.base}*>(*static_cast<IUnknown**>(c.in({k})))'
+    return f'*static_cast<{model.cpp_type(p)}*>(c.in({k}))'
+
+
+def param_flags(p):
+    flags = []
+    if 'in' in p.attrs:
+        flags.append('gv::dispatch::kIn')
+    if 'out' in p.attrs:
+        flags.append('gv::dispatch::kOut')
+    if 'retval' in p.attrs:
+        flags.append('gv::dispatch::kRetval')
+    if 'optional' in p.attrs:
+        flags.append('gv::dispatch::kOptional')
+    if 'defaultvalue' in p.attrs:
+        flags.append('gv::dispatch::kHasDefault')
+    return ' | '.join(flags) if flags else '0'
+
+
+def emit_dispatch_source(model, stem):
+    own_ifaces = [i for i in model.interfaces.values() if i.home == stem]
+    out = [BANNER.format(stem=stem), f'#include "gv/typelib/{stem}_dispatch.h"', '']
+    for lib in model.libraries:
+        if lib.home != stem:
+            continue
+        for name in lib.listed:
+            home = model.home_of(name)
+            if home != stem:
+                out.append(f'#include "gv/typelib/{home}_dispatch.h"')
+    out += ['', 'namespace gv::typelib {', 'namespace {', '']
+    for iface in own_ifaces:
+        for m in iface.members:
+            tag = f'{iface.name}_{m.cpp_name}'
+            if m.params:
+                out.append(f'const gv::dispatch::ParamInfo kParams_{tag}[] = {{')
+                for p in m.params:
+                    iid = 'nullptr'
+                    if p.array_of is None and model.is_interface(p.base):
+                        iid = f'&{p.base}::uuid' if p.base in model.interfaces else f'&IID_{p.base}'
+                    num, text = (default_value(model, p) if 'defaultvalue' in p.attrs else (0.0, None))
+                    text_code = cpp_string16(text) if text is not None else 'nullptr'
+                    out.append(f'    {{{cpp_string16(p.name)}, {model.value_vt(p)}, {iid}, {param_flags(p)}, '
+                               f'{num!r}, {text_code}}},')
+                out.append('};')
+            args = ', '.join(thunk_arg(model, p, k) for k, p in enumerate(m.params))
+            unused = '' if m.params else ' (void)c;'
+            out.append(f'HRESULT thunk_{tag}(void* self, gv::dispatch::Call& c) {{{unused}')
+            out.append(f'  return static_cast<{iface.name}*>(self)->{m.cpp_name}({args});')
+            out.append('}')
+        out.append(f'const gv::dispatch::MemberInfo kMembers_{iface.name}[] = {{')
+        for m in iface.members:
+            tag = f'{iface.name}_{m.cpp_name}'
+            params = f'kParams_{tag}' if m.params else 'nullptr'
+            out.append(f'    {{{m.dispid}, {cpp_string16(m.name)}, gv::dispatch::MemberKind::{m.kind}, {params}, '
+                       f'{len(m.params)}, &thunk_{tag}}},')
+        out.append('};')
+        out.append('')
+    out += ['}  // namespace', '']
+    for iface in own_ifaces:
+        out.append(f'const gv::dispatch::InterfaceInfo& DispatchTable<{iface.name}>::info() {{')
+        out.append(f'  static const gv::dispatch::InterfaceInfo info{{"{iface.name}", &{iface.name}::uuid, '
+                   f'kMembers_{iface.name}, {len(iface.members)}}};')
+        out.append('  return info;')
+        out.append('}')
+        out.append('')
+    for lib in model.libraries:
+        if lib.home != stem:
+            continue
+        deliverable = stem
+        prog_prefix = deliverable[0].upper() + deliverable[1:]
+        out.append('namespace {')
+        out.append(f'const CoclassInfo kCoclasses_{lib.name}[] = {{')
+        for c in lib.coclasses:
+            events = f'&DIID_{c.events_iface}' if c.events_iface else 'nullptr'
+            desc = c.attrs.get('helpstring', f'"{c.name} Class"')
+            out.append(f'    {{"{c.name}", &CLSID_{c.name}, {desc}, "{prog_prefix}.{c.name}.1", '
+                       f'"{prog_prefix}.{c.name}", &{c.default_iface}::uuid, {events}}},')
+        out.append('};')
+        declared = [i for i in model.interfaces.values() if i.home == stem] + \
+                   [model.interfaces[n] for n in lib.listed if n in model.interfaces and
+                    model.interfaces[n].home != stem]
+        out.append(f'const InterfaceEntry kInterfaces_{lib.name}[] = {{')
+        for i in declared:
+            own = 'true' if i.home == stem else 'false'
+            out.append(f'    {{"{i.name}", &{i.name}::uuid, &DispatchTable<{i.name}>::info, {own}}},')
+        out.append('};')
+        out.append('}  // namespace')
+        major, _, minor = str(lib.attrs.get('version', '1.0')).partition('.')
+        help_text = lib.attrs.get('helpstring', '""')
+        out.append(f'const LibraryInfo& {stem}Library() {{')
+        out.append(f'  static const LibraryInfo info{{"{lib.name}", "{deliverable}", &LIBID_{lib.name}, {help_text}, '
+                   f'{int(major)}, {int(minor or 0)}, kCoclasses_{lib.name}, {len(lib.coclasses)}, '
+                   f'kInterfaces_{lib.name}, {len(declared)}}};')
+        out.append('  return info;')
+        out.append('}')
+    out += ['', '}  // namespace gv::typelib', '']
+    return '\n'.join(out)
+
+
+def write_if_changed(path, text):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    if os.path.exists(path):
+        with open(path, encoding='utf-8') as f:
+            if f.read() == text:
+                return
+    with open(path, 'w', encoding='utf-8') as f:
+        f.write(text)
+
+
+def main():
+    ap = argparse.ArgumentParser(description='Generate C++ interfaces and dispatch tables from .idl files.')
+    ap.add_argument('--out', help='output directory')
+    ap.add_argument('--check', action='store_true', help='parse and validate only')
+    ap.add_argument('idl', nargs='+')
+    args = ap.parse_args()
+    items, stems = [], []
+    try:
+        for path in args.idl:
+            stem = os.path.splitext(os.path.basename(path))[0]
+            stems.append(stem)
+            with open(path, encoding='utf-8') as f:
+                items += Parser(tokenize(f.read(), path), path, stem).parse()
+        model = Model(items)
+        validate(model)
+        if args.check:
+            return 0
+        if not args.out:
+            raise IdlError('--out is required unless --check is given')
+        for stem in stems:
+            write_if_changed(os.path.join(args.out, 'include', 'gv', 'typelib', f'{stem}.h'),
+                             emit_header(model, stem))
+            write_if_changed(os.path.join(args.out, 'include', 'gv', 'typelib', f'{stem}_dispatch.h'),
+                             emit_dispatch_header(model, stem))
+            write_if_changed(os.path.join(args.out, 'src', f'{stem}_dispatch.cpp'),
+                             emit_dispatch_source(model, stem))
+    except IdlError as e:
+        print(f'gen.py: error: {e}', file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
