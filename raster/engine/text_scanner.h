@@ -40,6 +40,8 @@ class TextScanner {
 
   // Set by readers that found a value they could not use.
   bool failed = false;
+  // Set with failed when the value was a cell size that is not positive.
+  bool badCellSize = false;
 
  private:
   // Reads more of the file after keeping the bytes from keepFrom on; false

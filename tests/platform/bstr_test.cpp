@@ -46,7 +46,7 @@ TEST(Bstr, NullIsTheEmptyString) {
   Bstr empty;
   EXPECT_EQ(empty.utf8(), "");
   Bstr copy(empty);
-  EXPECT_EQ(copy.get(), nullptr);
+  EXPECT_TRUE(copy.view().empty());
 }
 
 TEST(Bstr, LengthBeyondThePrefixIsRefused) {

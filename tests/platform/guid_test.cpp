@@ -1,4 +1,4 @@
-#include "gv/platform/types.h"
+#include "gv/platform/unknown.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@ writes
   include/gv/typelib/NAME_dispatch.h  the dispatch tables and library description
   src/NAME_dispatch.cpp               their definitions, with one thunk per member
 
-Usage: gen.py --out DIR FILE.idl...      (generate)
+Usage: gen.py --out DIR [--ref OTHER.idl]... FILE.idl...   (generate)
        gen.py --check FILE.idl...        (parse and validate only)
 """
 
@@ -713,13 +713,16 @@ def main():
     ap = argparse.ArgumentParser(description='Generate C++ interfaces and dispatch tables from .idl files.')
     ap.add_argument('--out', help='output directory')
     ap.add_argument('--check', action='store_true', help='parse and validate only')
+    ap.add_argument('--ref', action='append', default=[],
+                    help='an .idl file whose declarations are used but not generated again')
     ap.add_argument('idl', nargs='+')
     args = ap.parse_args()
     items, stems = [], []
     try:
-        for path in args.idl:
+        for path in args.ref + args.idl:
             stem = os.path.splitext(os.path.basename(path))[0]
-            stems.append(stem)
+            if path in args.idl:
+                stems.append(stem)
             with open(path, encoding='utf-8') as f:
                 items += Parser(tokenize(f.read(), path), path, stem).parse()
         model = Model(items)

@@ -1,0 +1,302 @@
+// ASCII grids (.asc): a keyword header in any order and case, the cells as
+// whitespace-separated numbers from the top row, and a footer with the
+// PROJECTION and NOTES texts. Always held in memory.
+//
+// Numbers are written in the shortest text that reads back to the same value
+// of the cell type, so a grid survives a write and a read unchanged.
+#include <cctype>
+#include <climits>
+#include <cmath>
+#include <string>
+
+#include "cell_traits.h"
+#include "gv/frame/errors.h"
+#include "gv/raster/typed_grid.h"
+#include "output_file.h"
+#include "progress_counter.h"
+#include "text_scanner.h"
+
+namespace gv::raster {
+
+namespace detail {
+
+inline std::string upperCase(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// Longest PROJECTION or NOTES text an ASCII grid keeps: all the header can
+// hold, so written texts read back whole.
+inline constexpr std::size_t kAsciiTextLength = 255;
+
+template <typename V>
+void writeNumberLine(OutputFile& out, const char* keyword, V value) {
+  out.write(keyword, std::char_traits<char>::length(keyword));
+  char* p = out.reserve(kMaxNumberText + 1);
+  char* end = formatNumber(p, value);
+  *end++ = '\n';
+  out.advance(static_cast<std::size_t>(end - p));
+}
+
+}  // namespace detail
+
+template <typename T, typename H>
+bool typed_grid<T, H>::asciiIsHeaderValue(std::string_view keyword, detail::TextScanner& in,
+                                          bool inFooter) {
+  const std::string key = detail::upperCase(keyword);
+  const auto readDouble = [&](double& v) {
+    if (!detail::parseNumber(in.nextToken(), v)) in.failed = true;
+    return !in.failed;
+  };
+  // A cell size must be a positive finite number; anything else marks the
+  // file invalid (the header setters alone would keep the old size).
+  const auto readCellSize = [&](double& v) {
+    if (!readDouble(v)) return false;
+    if (!(v > 0.0) || !std::isfinite(v)) in.failed = in.badCellSize = true;
+    return !in.failed;
+  };
+  double v = 0.0;
+  if (key == "NCOLS" || key == "NROWS") {
+    long n = 0;
+    if (!detail::parseNumber(in.nextToken(), n)) {
+      in.failed = true;
+    } else if (!inFooter) {
+      // The dimensions belong to the header: a footer keyword must not
+      // change the size of cells already read.
+      if (key == "NCOLS") {
+        header_.setNumberCols(n);
+      } else {
+        header_.setNumberRows(n);
+      }
+    }
+  } else if (key == "XLLCENTER" || key == "XLL" || key == "XLLCORNER") {
+    if (readDouble(v)) {
+      header_.setXllcenter(v);
+      asciiXCorner_ = key == "XLLCORNER";
+    }
+  } else if (key == "YLLCENTER" || key == "YLL" || key == "YLLCORNER") {
+    if (readDouble(v)) {
+      header_.setYllcenter(v);
+      asciiYCorner_ = key == "YLLCORNER";
+    }
+  } else if (key == "CELLSIZE") {
+    if (readCellSize(v)) {
+      header_.setDy(v);
+      header_.setDx(v);
+    }
+  } else if (key == "DX") {
+    if (readCellSize(v)) header_.setDx(v);
+  } else if (key == "DY") {
+    if (readCellSize(v)) header_.setDy(v);
+  } else if (key == "NODATA_VALUE") {
+    T nd{};
+    if (!detail::parseNumber(in.nextToken(), nd)) {
+      in.failed = true;
+    } else {
+      header_.setNodataValue(nd);
+    }
+  } else if (key == "PROJECTION") {
+    in.consume();
+    header_.setProjection(in.restOfLine(detail::kAsciiTextLength).c_str());
+  } else if (key == "NOTES") {
+    in.consume();
+    header_.setNotes(in.restOfLine(detail::kAsciiTextLength).c_str());
+  } else {
+    return false;
+  }
+  return true;
+}
+
+namespace detail {
+inline bool isAsciiKeyword(std::string_view token) {
+  static constexpr std::string_view kKeywords[] = {
+      "NCOLS",  "NROWS",     "XLLCENTER", "XLL", "XLLCORNER", "YLLCENTER",    "YLL",
+      "YLLCORNER", "CELLSIZE", "DX",     "DY",  "NODATA_VALUE", "PROJECTION", "NOTES"};
+  if (token.size() > 12) return false;
+  const std::string key = upperCase(token);
+  for (std::string_view k : kKeywords) {
+    if (key == k) return true;
+  }
+  return false;
+}
+}  // namespace detail
+
+template <typename T, typename H>
+bool typed_grid<T, H>::asciiReadHeader(detail::TextScanner& in) {
+  asciiXCorner_ = false;
+  asciiYCorner_ = false;
+  while (!in.failed) {
+    const std::string_view token = in.peekToken();
+    if (token.empty() || !detail::isAsciiKeyword(token)) break;
+    const std::string keyword(token);
+    in.consume();
+    asciiIsHeaderValue(keyword, in);
+  }
+  if (in.failed) return false;
+  // The corner is converted with the cell size known at the end of the
+  // header, so the keywords may come in any order.
+  if (asciiXCorner_) {
+    header_.setXllcenter(header_.getXllcenter() + header_.getDx() * 0.5);
+    asciiXCorner_ = false;
+  }
+  if (asciiYCorner_) {
+    header_.setYllcenter(header_.getYllcenter() + header_.getDy() * 0.5);
+    asciiYCorner_ = false;
+  }
+  return true;
+}
+
+template <typename T, typename H>
+bool typed_grid<T, H>::asciiReadFooter(detail::TextScanner& in) {
+  while (true) {
+    const std::string_view token = in.nextToken();
+    if (token.empty()) break;
+    if (!detail::isAsciiKeyword(token)) continue;  // stray tokens are skipped
+    const std::string keyword(token);
+    asciiIsHeaderValue(keyword, in, /*inFooter=*/true);
+    if (in.failed) break;
+  }
+  // A keyword value that is no number ends the footer; what was read stays.
+  in.failed = false;
+  if (asciiXCorner_) header_.setXllcenter(header_.getXllcenter() + header_.getDx() * 0.5);
+  if (asciiYCorner_) header_.setYllcenter(header_.getYllcenter() + header_.getDy() * 0.5);
+  asciiXCorner_ = asciiYCorner_ = false;
+  return true;
+}
+
+template <typename T, typename H>
+bool typed_grid<T, H>::asciiReadDiskToDisk(ProgressFn cb) {
+  inRam_ = true;
+  return asciiReadDiskToMemory(cb);
+}
+
+template <typename T, typename H>
+bool typed_grid<T, H>::asciiReadDiskToMemory(ProgressFn cb) {
+  detail::TextScanner in;
+  if (!in.open(filename_.c_str())) {
+    recordError(gv::frame::kCouldntOpenFile);
+    return false;
+  }
+  // A header value that is no number leaves no cells and no code, like a
+  // cell that is no number.
+  if (!asciiReadHeader(in)) {
+    // A cell size that is not positive is a bad header, like negative
+    // dimensions.
+    if (in.badCellSize) recordError(gv::frame::kRowsOrColumnsZero);
+    return false;
+  }
+  const T nd = header_.getNodataValue();
+  resetStatistics(nd);
+  const long rows = header_.getNumberRows();
+  const long cols = header_.getNumberCols();
+  if (rows < 0 || cols < 0) {
+    recordError(gv::frame::kRowsOrColumnsZero);
+    return false;
+  }
+  if (rows > INT_MAX || cols > INT_MAX) {
+    recordError(gv::frame::kCouldntAllocateMemory);
+    return false;
+  }
+  const std::int64_t total = static_cast<std::int64_t>(rows) * cols;
+  // Every cell but the last takes at least two bytes (a digit and a
+  // separator): a header promising more cells than that is a short file,
+  // found before anything is allocated.
+  if (total > 0 && total > in.bytesRemaining() / 2 + 1) return false;
+
+  detail::ProgressCounter::announce(cb, 0, "Allocating and Initializing Memory");
+  if (!alloc()) return false;
+
+  detail::ProgressCounter progress(cb, "Reading Ascii Grid", total);
+  T* cell = cells_.get();
+  for (std::int64_t done = 0; done < total; ++done) {
+    T value{};
+    if (!detail::parseNumber(in.nextToken(), value)) {
+      dealloc();
+      return false;
+    }
+    cell[done] = value;
+    noteReadValue(value);
+    progress.reached(done + 1);
+  }
+  return asciiReadFooter(in);
+}
+
+template <typename T, typename H>
+bool typed_grid<T, H>::asciiWriteHeader(detail::OutputFile& out) {
+  detail::writeNumberLine(out, "NCOLS ", header_.getNumberCols());
+  detail::writeNumberLine(out, "NROWS ", header_.getNumberRows());
+  detail::writeNumberLine(out, "XLLCENTER ", header_.getXllcenter());
+  detail::writeNumberLine(out, "YLLCENTER ", header_.getYllcenter());
+  if (header_.getDx() == header_.getDy()) {
+    detail::writeNumberLine(out, "CELLSIZE ", header_.getDx());
+  } else {
+    // CELLSIZE alone would lose dY; DX and DY keep both.
+    detail::writeNumberLine(out, "DX ", header_.getDx());
+    detail::writeNumberLine(out, "DY ", header_.getDy());
+  }
+  detail::writeNumberLine(out, "NODATA_VALUE ", header_.getNodataValue());
+  return out.good();
+}
+
+template <typename T, typename H>
+bool typed_grid<T, H>::asciiWriteFooter(detail::OutputFile& out) {
+  out.write("PROJECTION ", 11);
+  out.write(header_.getProjection());
+  out.put('\n');
+  out.write("NOTES ", 6);
+  out.write(header_.getNotes());
+  out.put('\n');
+  return out.good();
+}
+
+template <typename T, typename H>
+bool typed_grid<T, H>::asciiWriteFile(const std::string& filename, ProgressFn cb) {
+  detail::OutputFile out;
+  if (!out.create(filename)) {
+    recordError(gv::frame::kCouldntCreateFile);
+    return false;
+  }
+  asciiWriteHeader(out);
+  const long rows = header_.getNumberRows();
+  const long cols = header_.getNumberCols();
+  const std::int64_t total = rows > 0 && cols > 0 ? static_cast<std::int64_t>(rows) * cols : 0;
+  detail::ProgressCounter progress(cb, "Writing Ascii Grid", total);
+  std::int64_t done = 0;
+  for (long r = 0; r < rows && out.good(); ++r) {
+    for (long c = 0; c < cols; ++c) {
+      const T value = inRam_ ? rows_[r][c] : getValue(static_cast<int>(c), static_cast<int>(r));
+      char* p = out.reserve(detail::kMaxNumberText + 1);
+      char* end = detail::formatNumber(p, value);
+      *end++ = ' ';
+      out.advance(static_cast<std::size_t>(end - p));
+      progress.reached(++done);
+    }
+    out.put('\n');
+  }
+  asciiWriteFooter(out);
+  if (!out.commit()) {
+    recordError(gv::frame::kCouldntCreateFile);
+    return false;
+  }
+  return true;
+}
+
+template <typename T, typename H>
+bool typed_grid<T, H>::asciiWriteMemoryToDisk(ProgressFn cb) {
+  return asciiWriteFile(filename_, cb);
+}
+
+template <typename T, typename H>
+bool typed_grid<T, H>::asciiSaveAs(const char* filename, ProgressFn cb) {
+  if (!asciiWriteFile(filename, cb)) return false;
+  close();
+  return open(filename, true, ASCII_GRID, cb);
+}
+
+template <typename T, typename H>
+bool typed_grid<T, H>::asciiWriteDiskToDisk() {
+  return false;
+}
+
+}  // namespace gv::raster

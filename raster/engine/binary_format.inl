@@ -1,0 +1,433 @@
+// Binary grids (.bgd): a fixed header followed by the raw cells, all
+// little-endian:
+//   0  int32  columns          24 double XllCenter      44     no-data (one cell)
+//   4  int32  rows             32 double YllCenter      44+n   projection, 255 bytes
+//   8  double dX               40 int32  type code      299+n  notes, 255 bytes
+//   16 double dY                  (0 short 1 long       554+n  cells, row 0 first
+//                                   2 float 3 double)
+// n is the cell size (2, 4, 4, 8), so the header is 556, 558 or 562 bytes.
+// Texts are padded with zero bytes and have no terminator at 255 characters.
+//
+// A disk-based binary grid keeps the file open with three rows buffered
+// (centre - 1, centre, centre + 1); cell writes go straight to the file.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "cell_traits.h"
+#include "gv/frame/errors.h"
+#include "gv/raster/typed_grid.h"
+#include "little_endian.h"
+#include "output_file.h"
+#include "posix_io.h"
+#include "progress_counter.h"
+
+namespace gv::raster {
+
+namespace detail {
+// Cells moved per read or write of a bulk transfer.
+inline constexpr std::size_t kBinaryChunkBytes = std::size_t{4} << 20;
+
+// Closes a descriptor unless it was handed on.
+class DescriptorGuard {
+ public:
+  explicit DescriptorGuard(int fd) : fd_(fd) {}
+  ~DescriptorGuard() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  DescriptorGuard(const DescriptorGuard&) = delete;
+  DescriptorGuard& operator=(const DescriptorGuard&) = delete;
+  int release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+
+ private:
+  int fd_;
+};
+
+inline std::string textField(const unsigned char* bytes) {
+  std::size_t n = 0;
+  while (n < 255 && bytes[n] != 0) ++n;
+  return std::string(reinterpret_cast<const char*>(bytes), n);
+}
+
+// Bytes of rows x columns cells of the given size, or -1 when the grid could
+// not be held in a file (or addressed with int indices).
+inline std::int64_t cellBytes(long rows, long cols, std::size_t cellSize) {
+  if (rows < 0 || cols < 0 || rows > INT_MAX || cols > INT_MAX) return -1;
+  const __int128 bytes = static_cast<__int128>(rows) * cols * static_cast<__int128>(cellSize);
+  if (bytes > static_cast<__int128>(INT64_MAX) - 4096) return -1;
+  return static_cast<std::int64_t>(bytes);
+}
+}  // namespace detail
+
+template <typename T, typename H>
+detail::BinaryHeaderStatus typed_grid<T, H>::binaryReadHeader(int fd) {
+  using detail::loadLittleEndian;
+  unsigned char bytes[detail::binaryHeaderSize<T>()];
+  const std::size_t got = detail::preadFull(fd, bytes, sizeof bytes, 0);
+  if (got < 44) return detail::BinaryHeaderStatus::truncated;
+  binaryTypeCode_ = loadLittleEndian<std::int32_t>(bytes + 40);
+  if (binaryTypeCode_ != detail::cell_traits<T>::kDataType) {
+    return detail::BinaryHeaderStatus::invalid;
+  }
+  if (got < sizeof bytes) return detail::BinaryHeaderStatus::truncated;
+  const std::int32_t cols = loadLittleEndian<std::int32_t>(bytes + 0);
+  const std::int32_t rows = loadLittleEndian<std::int32_t>(bytes + 4);
+  const double dx = loadLittleEndian<double>(bytes + 8);
+  const double dy = loadLittleEndian<double>(bytes + 16);
+  header_.setNumberCols(cols);
+  header_.setNumberRows(rows);
+  header_.setDx(dx);
+  header_.setDy(dy);
+  header_.setXllcenter(loadLittleEndian<double>(bytes + 24));
+  header_.setYllcenter(loadLittleEndian<double>(bytes + 32));
+  header_.setNodataValue(loadLittleEndian<T>(bytes + 44));
+  header_.setProjection(detail::textField(bytes + 44 + sizeof(T)).c_str());
+  header_.setNotes(detail::textField(bytes + 299 + sizeof(T)).c_str());
+  // The cell size is checked as stored: a zero or negative size would pass
+  // the setters unnoticed and leave an invented one in place.
+  if (cols < 0 || rows < 0 || !(dx > 0.0) || !(dy > 0.0) || !std::isfinite(dx) ||
+      !std::isfinite(dy)) {
+    return detail::BinaryHeaderStatus::invalid;
+  }
+  return detail::BinaryHeaderStatus::ok;
+}
+
+template <typename T, typename H>
+std::vector<unsigned char> typed_grid<T, H>::binaryHeaderBytes() const {
+  using detail::storeLittleEndian;
+  std::vector<unsigned char> bytes(detail::binaryHeaderSize<T>(), 0);
+  storeLittleEndian<std::int32_t>(bytes.data() + 0, static_cast<std::int32_t>(header_.getNumberCols()));
+  storeLittleEndian<std::int32_t>(bytes.data() + 4, static_cast<std::int32_t>(header_.getNumberRows()));
+  storeLittleEndian<double>(bytes.data() + 8, header_.getDx());
+  storeLittleEndian<double>(bytes.data() + 16, header_.getDy());
+  storeLittleEndian<double>(bytes.data() + 24, header_.getXllcenter());
+  storeLittleEndian<double>(bytes.data() + 32, header_.getYllcenter());
+  storeLittleEndian<std::int32_t>(bytes.data() + 40, detail::cell_traits<T>::kDataType);
+  storeLittleEndian<T>(bytes.data() + 44, header_.getNodataValue());
+  const std::string projection = header_.getProjection();
+  const std::string notes = header_.getNotes();
+  std::memcpy(bytes.data() + 44 + sizeof(T), projection.data(), std::min<std::size_t>(projection.size(), 255));
+  std::memcpy(bytes.data() + 299 + sizeof(T), notes.data(), std::min<std::size_t>(notes.size(), 255));
+  return bytes;
+}
+
+template <typename T, typename H>
+bool typed_grid<T, H>::binaryWriteHeader(int fd) {
+  const std::vector<unsigned char> bytes = binaryHeaderBytes();
+  return detail::pwriteFull(fd, bytes.data(), bytes.size(), 0);
+}
+
+template <typename T, typename H>
+bool typed_grid<T, H>::binaryReadDiskToMemory(ProgressFn cb) {
+  const int fd = ::open(filename_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    recordError(gv::frame::kCouldntOpenFile);
+    return false;
+  }
+  detail::DescriptorGuard guard(fd);
+  const detail::BinaryHeaderStatus status = binaryReadHeader(fd);
+  resetStatistics(header_.getNodataValue());
+  if (status == detail::BinaryHeaderStatus::invalid) {
+    recordError(gv::frame::kIncompatibleDataType);
+    return false;
+  }
+  // A file shorter than its header promises fails without a code.
+  if (status == detail::BinaryHeaderStatus::truncated) return false;
+  const std::int64_t bytes = detail::cellBytes(header_.getNumberRows(), header_.getNumberCols(), sizeof(T));
+  if (bytes < 0) {
+    recordError(gv::frame::kCouldntAllocateMemory);
+    return false;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || st.st_size < detail::binaryHeaderSize<T>() + bytes) return false;
+  if (!alloc()) return false;
+
+  const std::int64_t total = bytes / static_cast<std::int64_t>(sizeof(T));
+  const std::int64_t chunk = static_cast<std::int64_t>(detail::kBinaryChunkBytes / sizeof(T));
+  detail::ProgressCounter progress(cb, "Reading Binary Grid", total);
+  T* cells = cells_.get();
+  for (std::int64_t done = 0; done < total;) {
+    const std::int64_t k = std::min(chunk, total - done);
+    const std::size_t want = static_cast<std::size_t>(k) * sizeof(T);
+    if (detail::preadFull(fd, cells + done, want, detail::binaryHeaderSize<T>() + done * static_cast<std::int64_t>(sizeof(T))) != want) {
+      dealloc();
+      return false;
+    }
+    detail::cellsToFromLittleEndian(cells + done, static_cast<std::size_t>(k));
+    for (std::int64_t i = done; i < done + k; ++i) noteReadValue(cells[i]);
+    done += k;
+    progress.reached(done);
+  }
+  return true;
+}
+
+template <typename T, typename H>
+bool typed_grid<T, H>::binaryReadDiskToDisk() {
+  const int fd = ::open(filename_.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) {
+    recordError(gv::frame::kCouldntCreateFile);
+    return false;
+  }
+  detail::DescriptorGuard guard(fd);
+  const detail::BinaryHeaderStatus status = binaryReadHeader(fd);
+  resetStatistics(header_.getNodataValue());
+  if (status == detail::BinaryHeaderStatus::invalid) {
+    recordError(gv::frame::kIncompatibleDataType);
+    return false;
+  }
+  const std::int64_t bytes = detail::cellBytes(header_.getNumberRows(), header_.getNumberCols(), sizeof(T));
+  struct stat st {};
+  if (status == detail::BinaryHeaderStatus::truncated || bytes < 0 || ::fstat(fd, &st) != 0 ||
+      st.st_size < detail::binaryHeaderSize<T>() + bytes) {
+    recordError(gv::frame::kInvalidFile);
+    return false;
+  }
+  binaryDataOffset_ = detail::binaryHeaderSize<T>();
+
+  // One pass over the cells for the statistics, a chunk at a time, so a grid
+  // larger than memory opens in the memory of one chunk.
+  const std::int64_t total = bytes / static_cast<std::int64_t>(sizeof(T));
+  const std::int64_t chunk = static_cast<std::int64_t>(detail::kBinaryChunkBytes / sizeof(T));
+  {
+    std::vector<T> buffer(static_cast<std::size_t>(std::min(chunk, std::max<std::int64_t>(total, 1))));
+    for (std::int64_t done = 0; done < total;) {
+      const std::int64_t k = std::min(chunk, total - done);
+      const std::size_t want = static_cast<std::size_t>(k) * sizeof(T);
+      if (detail::preadFull(fd, buffer.data(), want, binaryDataOffset_ + done * static_cast<std::int64_t>(sizeof(T))) != want) {
+        recordError(gv::frame::kInvalidFile);
+        return false;
+      }
+      detail::cellsToFromLittleEndian(buffer.data(), static_cast<std::size_t>(k));
+      for (std::int64_t i = 0; i < k; ++i) noteReadValue(buffer[static_cast<std::size_t>(i)]);
+      done += k;
+    }
+  }
+  binaryFile_ = guard.release();
+  binaryCenterRow_ = -1;
+  const long cols = header_.getNumberCols();
+  if (cols >= 1) {
+    binaryPreviousRow_.assign(static_cast<std::size_t>(cols), header_.getNodataValue());
+    binaryCurrentRow_.assign(static_cast<std::size_t>(cols), header_.getNodataValue());
+    binaryNextRow_.assign(static_cast<std::size_t>(cols), header_.getNodataValue());
+    binaryBufferRows(1);
+  }
+  return true;
+}
+
+template <typename T, typename H>
+bool typed_grid<T, H>::binaryReadRow(long row, T* into) {
+  const long cols = header_.getNumberCols();
+  const std::size_t want = static_cast<std::size_t>(cols) * sizeof(T);
+  const std::int64_t offset =
+      binaryDataOffset_ + static_cast<std::int64_t>(row) * cols * static_cast<std::int64_t>(sizeof(T));
+  if (detail::preadFull(binaryFile_, into, want, offset) != want) return false;
+  detail::cellsToFromLittleEndian(into, static_cast<std::size_t>(cols));
+  return true;
+}
+
+template <typename T, typename H>
+void typed_grid<T, H>::binaryBufferRows(long row) {
+  const long rows = header_.getNumberRows();
+  const auto load = [&](long r, std::vector<T>& buffer) {
+    if (r < 0 || r >= rows || !binaryReadRow(r, buffer.data())) {
+      std::fill(buffer.begin(), buffer.end(), header_.getNodataValue());
+    }
+  };
+  // Moving the window by one row keeps the two rows it still covers, so a
+  // row-by-row scan reads each row from the file once.
+  const long centre = binaryCenterRow_;
+  if (centre >= 0 && row == centre + 1) {
+    std::swap(binaryPreviousRow_, binaryCurrentRow_);
+    std::swap(binaryCurrentRow_, binaryNextRow_);
+    load(row + 1, binaryNextRow_);
+  } else if (centre >= 0 && row == centre - 1) {
+    std::swap(binaryNextRow_, binaryCurrentRow_);
+    std::swap(binaryCurrentRow_, binaryPreviousRow_);
+    load(row - 1, binaryPreviousRow_);
+  } else {
+    load(row - 1, binaryPreviousRow_);
+    load(row, binaryCurrentRow_);
+    load(row + 1, binaryNextRow_);
+  }
+  binaryCenterRow_ = row;
+}
+
+template <typename T, typename H>
+T typed_grid<T, H>::binaryGetValueDisk(int column, int row) {
+  if (binaryFile_ < 0 || binaryCurrentRow_.empty()) return header_.getNodataValue();
+  const long centre = binaryCenterRow_;
+  if (row == centre) return binaryCurrentRow_[static_cast<std::size_t>(column)];
+  if (row == centre - 1) return binaryPreviousRow_[static_cast<std::size_t>(column)];
+  if (row == centre + 1) return binaryNextRow_[static_cast<std::size_t>(column)];
+  binaryBufferRows(row);
+  return binaryCurrentRow_[static_cast<std::size_t>(column)];
+}
+
+template <typename T, typename H>
+void typed_grid<T, H>::binarySetValueDisk(int column, int row, T value) {
+  if (binaryFile_ < 0) return;
+  unsigned char bytes[sizeof(T)];
+  detail::storeLittleEndian<T>(bytes, value);
+  const std::int64_t offset =
+      binaryDataOffset_ +
+      (static_cast<std::int64_t>(row) * header_.getNumberCols() + column) * static_cast<std::int64_t>(sizeof(T));
+  if (!detail::pwriteFull(binaryFile_, bytes, sizeof bytes, offset)) return;
+  if (binaryCurrentRow_.empty()) return;
+  const long centre = binaryCenterRow_;
+  if (row == centre) {
+    binaryCurrentRow_[static_cast<std::size_t>(column)] = value;
+  } else if (row == centre - 1) {
+    binaryPreviousRow_[static_cast<std::size_t>(column)] = value;
+  } else if (row == centre + 1) {
+    binaryNextRow_[static_cast<std::size_t>(column)] = value;
+  }
+}
+
+namespace detail {
+// Writes count copies of value through put(bytes, size) in large blocks;
+// false at the first failed write.
+template <typename V, typename Put>
+bool writeRepeated(V value, std::int64_t count, Put put) {
+  const std::int64_t chunk = static_cast<std::int64_t>(kBinaryChunkBytes / sizeof(V));
+  std::vector<unsigned char> block(static_cast<std::size_t>(std::min(chunk, std::max<std::int64_t>(count, 1))) * sizeof(V));
+  for (std::size_t i = 0; i < block.size(); i += sizeof(V)) storeLittleEndian<V>(block.data() + i, value);
+  for (std::int64_t done = 0; done < count;) {
+    const std::int64_t k = std::min(chunk, count - done);
+    if (!put(block.data(), static_cast<std::size_t>(k) * sizeof(V), done)) return false;
+    done += k;
+  }
+  return true;
+}
+}  // namespace detail
+
+template <typename T, typename H>
+void typed_grid<T, H>::binaryClearDisk(T value) {
+  if (binaryFile_ < 0) return;
+  const std::int64_t total = static_cast<std::int64_t>(cellCount());
+  detail::writeRepeated(value, total, [&](const unsigned char* data, std::size_t size, std::int64_t done) {
+    return detail::pwriteFull(binaryFile_, data, size, binaryDataOffset_ + done * static_cast<std::int64_t>(sizeof(T)));
+  });
+  std::fill(binaryPreviousRow_.begin(), binaryPreviousRow_.end(), value);
+  std::fill(binaryCurrentRow_.begin(), binaryCurrentRow_.end(), value);
+  std::fill(binaryNextRow_.begin(), binaryNextRow_.end(), value);
+}
+
+template <typename T, typename H>
+bool typed_grid<T, H>::binaryWriteDiskToDisk() {
+  if (binaryFile_ < 0) return false;
+  return binaryWriteHeader(binaryFile_);
+}
+
+template <typename T, typename H>
+bool typed_grid<T, H>::binaryInitializeDisk(T initialValue) {
+  const std::int64_t bytes = detail::cellBytes(header_.getNumberRows(), header_.getNumberCols(), sizeof(T));
+  if (bytes < 0) {
+    recordError(gv::frame::kCouldntAllocateMemory);
+    return false;
+  }
+  detail::OutputFile out;
+  if (!out.create(filename_)) {
+    recordError(gv::frame::kCouldntCreateFile);
+    return false;
+  }
+  const std::vector<unsigned char> head = binaryHeaderBytes();
+  out.write(head.data(), head.size());
+  detail::writeRepeated(initialValue, bytes / static_cast<std::int64_t>(sizeof(T)),
+                        [&](const unsigned char* data, std::size_t size, std::int64_t) {
+                          out.write(data, size);
+                          return out.good();
+                        });
+  if (!out.commit(/*keepOpen=*/true)) {
+    recordError(gv::frame::kCouldntCreateFile);
+    return false;
+  }
+  binaryFile_ = out.releaseDescriptor();
+  binaryDataOffset_ = detail::binaryHeaderSize<T>();
+  resetStatistics(initialValue);
+  const std::size_t cols = static_cast<std::size_t>(header_.getNumberCols());
+  binaryPreviousRow_.assign(cols, initialValue);
+  binaryCurrentRow_.assign(cols, initialValue);
+  binaryNextRow_.assign(cols, initialValue);
+  binaryCenterRow_ = 0;
+  return true;
+}
+
+template <typename T, typename H>
+bool typed_grid<T, H>::binaryWriteFile(const std::string& filename, ProgressFn cb) {
+  detail::OutputFile out;
+  if (!out.create(filename)) {
+    recordError(gv::frame::kCouldntCreateFile);
+    return false;
+  }
+  const std::vector<unsigned char> head = binaryHeaderBytes();
+  out.write(head.data(), head.size());
+  const long rows = header_.getNumberRows();
+  const long cols = header_.getNumberCols();
+  const std::int64_t total = static_cast<std::int64_t>(cellCount());
+  detail::ProgressCounter progress(cb, "Binary Grid Write", total);
+  if (inRam_ && cells_) {
+    const std::int64_t chunk = static_cast<std::int64_t>(detail::kBinaryChunkBytes / sizeof(T));
+    std::vector<T> swapped;
+    for (std::int64_t done = 0; done < total && out.good();) {
+      const std::int64_t k = std::min(chunk, total - done);
+      const T* data = cells_.get() + done;
+      if constexpr (std::endian::native == std::endian::big) {
+        swapped.assign(data, data + k);
+        detail::cellsToFromLittleEndian(swapped.data(), swapped.size());
+        data = swapped.data();
+      }
+      out.write(data, static_cast<std::size_t>(k) * sizeof(T));
+      done += k;
+      progress.reached(done);
+    }
+  } else {
+    std::vector<T> row(static_cast<std::size_t>(std::max<long>(cols, 0)));
+    std::int64_t done = 0;
+    for (long r = 0; r < rows && out.good(); ++r) {
+      for (long c = 0; c < cols; ++c) row[static_cast<std::size_t>(c)] = getValue(static_cast<int>(c), static_cast<int>(r));
+      detail::cellsToFromLittleEndian(row.data(), row.size());
+      out.write(row.data(), row.size() * sizeof(T));
+      done += cols;
+      progress.reached(done);
+    }
+  }
+  if (!out.commit()) {
+    recordError(gv::frame::kCouldntCreateFile);
+    return false;
+  }
+  return true;
+}
+
+template <typename T, typename H>
+bool typed_grid<T, H>::binaryWriteMemoryToDisk(ProgressFn cb) {
+  return binaryWriteFile(filename_, cb);
+}
+
+template <typename T, typename H>
+bool typed_grid<T, H>::binarySaveAs(const char* filename, ProgressFn cb) {
+  if (!binaryWriteFile(filename, cb)) return false;
+  close();
+  return open(filename, false, BINARY_GRID, cb);
+}
+
+template <typename T, typename H>
+void typed_grid<T, H>::binaryCloseFile() {
+  if (binaryFile_ >= 0) ::close(binaryFile_);
+  binaryFile_ = -1;
+  binaryPreviousRow_ = std::vector<T>();
+  binaryCurrentRow_ = std::vector<T>();
+  binaryNextRow_ = std::vector<T>();
+  binaryCenterRow_ = -1;
+}
+
+}  // namespace gv::raster

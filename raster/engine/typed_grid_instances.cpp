@@ -1,0 +1,16 @@
+// The one place where the four typed grids are instantiated (and so
+// exported from libgvraster). The members of ESRI grid access are defined
+// and instantiated with that code.
+#include "ascii_format.inl"
+#include "binary_format.inl"
+#include "sdts_format.inl"
+#include "typed_grid_core.inl"
+
+namespace gv::raster {
+
+template class typed_grid<double, dHeader>;
+template class typed_grid<float, fHeader>;
+template class typed_grid<std::int32_t, lHeader>;
+template class typed_grid<std::int16_t, sHeader>;
+
+}  // namespace gv::raster
