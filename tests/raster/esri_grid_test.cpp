@@ -179,7 +179,8 @@ TEST_F(EsriGridTest, DiskBasedGridsReadAndWriteThroughTheRowWindow) {
   fGrid grid;
   ASSERT_TRUE(grid.initialize(name.c_str(), makeHeader<fHeader>(4, 5, -1), 2, false, ESRI_GRID));
   EXPECT_FALSE(grid.inRam());
-  EXPECT_EQ(grid.getFilename().back(), '\\');
+  const char last = grid.getFilename().back();  // an ESRI grid's own name ends in a separator
+  EXPECT_TRUE(last == '/' || last == '\\');
   EXPECT_EQ(grid.getHeader().getNodataValue(), kMissingFloat);
 
   // Rows far apart and back again, so the window re-centres in between.
