@@ -144,12 +144,12 @@ bool typed_grid<T, H>::binaryReadDiskToMemory(ProgressFn cb) {
   // A file shorter than its header promises fails without a code.
   if (status == detail::BinaryHeaderStatus::truncated) return false;
   const std::int64_t bytes = detail::cellBytes(header_.getNumberRows(), header_.getNumberCols(), sizeof(T));
-  if (bytes < 0) {
-    recordError(gv::frame::kCouldntAllocateMemory);
+  // No file holds what the header promises: a short file, like one that
+  // ends early.
+  struct stat st {};
+  if (bytes < 0 || ::fstat(fd, &st) != 0 || st.st_size < detail::binaryHeaderSize<T>() + bytes) {
     return false;
   }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || st.st_size < detail::binaryHeaderSize<T>() + bytes) return false;
   if (!alloc()) return false;
 
   const std::int64_t total = bytes / static_cast<std::int64_t>(sizeof(T));

@@ -4,8 +4,9 @@
  * and standin.dat (rows x columns four-byte cells, top row first, in the
  * machine's byte order). It exists to test the raster library's ESRI paths;
  * it is strict where those paths must be right: nothing works before
- * GridIOSetup, setup works only from the library's own directory, and every
- * access mode, handle, row and window is checked. */
+ * GridIOSetup, setup works only from the library's own directory, an open
+ * layer cannot be deleted, and every access mode, handle, row and window is
+ * checked. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -33,6 +34,7 @@ typedef struct {
 
 typedef struct {
   FILE* cells; /* NULL: the slot is free */
+  char dir[kMaxPath];
   int writable;
   LayerInfo info;
   int windowSet, windowCols, windowRows, colOffset, rowOffset;
@@ -111,6 +113,7 @@ static int openSlot(const char* name, const LayerInfo* info, int writable) {
     return -1;
   }
   memset(&layers[handle], 0, sizeof layers[handle]);
+  layerFile(name, "", layers[handle].dir);
   layers[handle].cells = cells;
   layers[handle].writable = writable;
   layers[handle].info = *info;
@@ -205,7 +208,10 @@ int CellLyrExists(const char* name) {
 
 int GridDelete(const char* name) {
   char path[kMaxPath];
-  if (!CellLyrExists(name)) return 0;
+  if (!CellLyrExists(name) || !layerFile(name, "", path)) return 0;
+  for (int i = 0; i < kMaxLayers; ++i) {
+    if (layers[i].cells && strcmp(layers[i].dir, path) == 0) return 0;
+  }
   if (!layerFile(name, "standin.dat", path) || remove(path) != 0) return 0;
   if (!layerFile(name, "standin.hdr", path) || remove(path) != 0) return 0;
   if (layerFile(name, "", path)) rmdir(path); /* only when nothing else is in it */
