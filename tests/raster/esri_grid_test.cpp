@@ -233,10 +233,6 @@ TEST_F(EsriGridTest, SaveAsMovesADiskBasedGridToTheNewLayer) {
   EXPECT_EQ(grid.getValue(2, 0), -2147483647);
 
   grid.setValue(1, 1, 42);
-  // Saving onto its own layer keeps the cells (the layer is not rewritten from itself).
-  EXPECT_TRUE(grid.save((layer("moved") + "/").c_str(), ESRI_GRID));
-  EXPECT_EQ(grid.getValue(1, 1), 42);
-  EXPECT_EQ(grid.getValue(0, 1), 1);
   EXPECT_TRUE(grid.close());
 
   lGrid original;
@@ -246,6 +242,28 @@ TEST_F(EsriGridTest, SaveAsMovesADiskBasedGridToTheNewLayer) {
   ASSERT_TRUE(moved.open(layer("moved").c_str(), true, ESRI_GRID));
   EXPECT_EQ(moved.getValue(1, 1), 42);
   EXPECT_EQ(moved.getValue(0, 0), 70000);
+}
+
+TEST_F(EsriGridTest, SavingADiskBasedGridOntoItsOwnLayerKeepsEveryCell) {
+  const std::string name = layer("tall");
+  sGrid grid;
+  ASSERT_TRUE(grid.initialize(name.c_str(), makeHeader<sHeader>(2, 6, -1), 1, false, ESRI_GRID));
+  grid.setValue(1, 5, 8);
+  EXPECT_EQ(grid.getValue(0, 0), 1);  // rows 3 to 5 are outside the window now
+  EXPECT_TRUE(grid.save((name + "/").c_str(), ESRI_GRID));
+  EXPECT_FALSE(grid.inRam());
+  for (int r = 0; r < 6; ++r) EXPECT_EQ(grid.getValue(0, r), 1) << r;
+  EXPECT_EQ(grid.getValue(1, 5), 8);
+}
+
+TEST_F(EsriGridTest, CreatingOverALayerThatCannotBeDeletedRecords412) {
+  const std::string name = writeIntegerLayer();
+  lGrid holder;  // the stand-in refuses to delete a layer that is open
+  ASSERT_TRUE(holder.open(name.c_str(), false, ESRI_GRID));
+  lGrid other;
+  EXPECT_FALSE(other.initialize(name.c_str(), makeHeader<lHeader>(2, 2, -1), 0, false, ESRI_GRID));
+  EXPECT_EQ(other.LastErrorCode(), 412);
+  EXPECT_EQ(holder.getValue(0, 0), 70000);
 }
 
 TEST_F(EsriGridTest, OpeningWhatIsNoLayerRecords410AndLeavesTheGridEmpty) {
