@@ -269,6 +269,17 @@ T typed_grid<T, H>::binaryGetValueDisk(int column, int row) {
   if (row == centre) return binaryCurrentRow_[static_cast<std::size_t>(column)];
   if (row == centre - 1) return binaryPreviousRow_[static_cast<std::size_t>(column)];
   if (row == centre + 1) return binaryNextRow_[static_cast<std::size_t>(column)];
+  // A row just beyond the window moves the window by one row, so a scan
+  // that reads each row with its neighbours above and below keeps hitting
+  // the window instead of re-centring it back and forth.
+  if (row == centre + 2) {
+    binaryBufferRows(centre + 1);
+    return binaryNextRow_[static_cast<std::size_t>(column)];
+  }
+  if (row == centre - 2) {
+    binaryBufferRows(centre - 1);
+    return binaryPreviousRow_[static_cast<std::size_t>(column)];
+  }
   binaryBufferRows(row);
   return binaryCurrentRow_[static_cast<std::size_t>(column)];
 }

@@ -38,8 +38,9 @@ std::string_view extensionOf(std::string_view fileName) {
 DATA_TYPE esriLayerDataType(const char* name) {
   const esri::FunctionTable& f = esri::functions();
   if (name == nullptr || *name == '\0' || !f.CellLayerOpen || !f.CellLyrClose) return INVALID_DATA_TYPE;
+  // Detection names the layer as a directory, like the engine does.
   std::string layer = name;
-  if (layer.back() != '/' && layer.back() != '\\') layer += '\\';
+  if (layer.back() != '/' && layer.back() != '\\') layer += '/';
   int cellType = 0;
   double cellSize = 0.0;
   const int handle = f.CellLayerOpen(layer.c_str(), GV_ESRI_READ_ONLY, GV_ESRI_ROW_IO, &cellType, &cellSize);

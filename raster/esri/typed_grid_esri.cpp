@@ -184,7 +184,9 @@ void deleteIfExists(const FunctionTable& f, const std::string& name) {
 
 // Writes a whole layer: replaces name by a new layer of the header's size
 // whose cells come from cellAt(column, row). Returns 0 or the failure's code.
-// The row buffer is had before anything is deleted.
+// The row buffer is allocated before anything is deleted, so running out of
+// memory leaves an existing layer alone. (The library has no rename, so a
+// layer cannot be written aside and moved over the old one.)
 template <typename T, typename H, typename CellAt>
 long writeLayer(const FunctionTable& f, const std::string& name, const H& header, CellAt cellAt, ProgressFn cb) {
   const long cols = header.getNumberCols();
@@ -462,8 +464,9 @@ void typed_grid<T, H>::esriBufferRows(long row) {
   const long rows = header_.getNumberRows();
   const auto load = [&](long r, Row& buffer) {
     std::fill(buffer.begin(), buffer.end(), missing);
-    // The library writes columns + 1 values; a buffer that small is never handed over.
-    if (f.GetWindowRow && esriLayerHandle_ >= 0 && r >= 0 && r < rows && buffer.size() >= static_cast<size_t>(cols) + 1) {
+    // The library writes up to columns + 1 values; a smaller buffer is never handed over.
+    const bool fits = buffer.size() >= static_cast<size_t>(std::max(cols, 0L)) + 1;
+    if (f.GetWindowRow && esriLayerHandle_ >= 0 && r >= 0 && r < rows && fits) {
       f.GetWindowRow(static_cast<int>(esriLayerHandle_), static_cast<int>(r), buffer.data());
     }
   };

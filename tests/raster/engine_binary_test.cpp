@@ -280,3 +280,47 @@ TEST_F(EngineBinary, ZeroAndOneColumnGrids) {
 
 }  // namespace
 }  // namespace gv::raster
+
+namespace gv::raster {
+namespace {
+
+// The disk window answers every access pattern exactly as the cells in
+// memory: row scans with neighbours above and below, backwards steps, jumps,
+// and writes between them.
+TEST_F(EngineBinary, DiskWindowAgreesWithMemoryUnderNeighbourhoodAccess) {
+  const std::string path = dir_.file("n.bgd");
+  dGrid memory;
+  dHeader h;
+  h.setNumberCols(7);
+  h.setNumberRows(9);
+  ASSERT_TRUE(memory.initialize(path.c_str(), h, 0.0, true, USE_EXTENSION));
+  for (int r = 0; r < 9; ++r) {
+    for (int c = 0; c < 7; ++c) memory.setValue(c, r, r * 100 + c);
+  }
+  ASSERT_TRUE(memory.save("", USE_EXTENSION, nullptr));
+  dGrid disk;
+  ASSERT_TRUE(disk.open(path.c_str(), false, USE_EXTENSION, nullptr));
+  unsigned state = 12345;
+  for (int step = 0; step < 2000; ++step) {
+    state = state * 1103515245u + 12345u;
+    const int r = static_cast<int>((state >> 8) % 9);
+    const int c = static_cast<int>((state >> 16) % 7);
+    const int dr = static_cast<int>((state >> 4) % 3) - 1;
+    if (step % 7 == 0) {
+      disk.setValue(c, r, step);
+      memory.setValue(c, r, step);
+    }
+    for (int k = -1; k <= 1; ++k) {
+      const int rr = r + dr + k;
+      ASSERT_EQ(disk(c, rr), memory(c, rr)) << step << " " << c << "," << rr;
+    }
+  }
+  for (int r = 0; r < 9; ++r) {
+    for (int c = 0; c < 7; ++c) ASSERT_EQ(disk.getValue(c, r), memory.getValue(c, r));
+  }
+  EXPECT_EQ(disk.maximum(), memory.maximum());
+  EXPECT_EQ(disk.minimum(), memory.minimum());
+}
+
+}  // namespace
+}  // namespace gv::raster

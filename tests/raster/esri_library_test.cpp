@@ -38,6 +38,20 @@ class EsriLibraryTest : public EsriTest {
   }
 };
 
+TEST_F(EsriLibraryTest, NoUsableInstallationMeansNotReady) {
+  EXPECT_FALSE(GridManager().canUseEsriGrids());  // nothing under software\esri
+
+  setRegistryValue("software\\esri\\Nowhere", "PATH", dir_.file("missing"));
+  EXPECT_FALSE(GridManager().canUseEsriGrids());
+
+  // The three names present, but no loadable libraries (a copied Windows installation).
+  const std::string windows = dir_.file("windows");
+  fs::create_directories(windows);
+  for (const char* file : {"avgridio.dll", "avfeat.dll", "avbase.dll"}) writeFile(windows + "/" + file, "MZ");
+  setRegistryValue("software\\esri\\Windows", "PATH", windows);
+  EXPECT_FALSE(GridManager().canUseEsriGrids());
+}
+
 TEST_F(EsriLibraryTest, WithoutAnInstallationEveryEsriOperationRecords406AndOthersWork) {
   setRegistryValue("software\\esri\\Nowhere", "PATH", dir_.file("missing"));
   GridManager manager;

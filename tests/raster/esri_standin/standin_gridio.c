@@ -107,6 +107,9 @@ static int openSlot(const char* name, const LayerInfo* info, int writable) {
   if (!layerFile(name, "standin.dat", path)) return -1;
   FILE* cells = fopen(path, writable ? "r+b" : "rb");
   if (!cells) return -1;
+  /* Unbuffered, so that every row call sees the file as it is now, as two
+   * handles on one layer would in a real store. */
+  setvbuf(cells, NULL, _IONBF, 0);
   long expected = (long)info->cols * info->rows * 4;
   if (fseek(cells, 0, SEEK_END) != 0 || ftell(cells) != expected) {
     fclose(cells);

@@ -14,10 +14,12 @@
 #include <cstdint>
 #include <string>
 
+#include "gv/raster/export.h"
+
 namespace gv::raster {
 
 template <typename T>
-class basic_header {
+class GV_RASTER_API basic_header {
  public:
   using nodata_type = T;
   // The longest projection or notes text a header keeps.
@@ -77,11 +79,13 @@ class basic_header {
 };
 
 // Distinct classes (not aliases), so a header and a dHeader are different
-// types even though both carry a double no-data value.
-class header : public basic_header<double> {};
-class dHeader : public basic_header<double> {};
-class fHeader : public basic_header<float> {};
-class lHeader : public basic_header<std::int32_t> {};
-class sHeader : public basic_header<std::int16_t> {};
+// types even though both carry a double no-data value. Exported like the
+// grids they instantiate: a template instance is only as visible as its
+// arguments.
+class GV_RASTER_API header : public basic_header<double> {};
+class GV_RASTER_API dHeader : public basic_header<double> {};
+class GV_RASTER_API fHeader : public basic_header<float> {};
+class GV_RASTER_API lHeader : public basic_header<std::int32_t> {};
+class GV_RASTER_API sHeader : public basic_header<std::int16_t> {};
 
 }  // namespace gv::raster

@@ -1,0 +1,48 @@
+// Numbers that arrive as VARIANTs: cell values, clear and initial values,
+// no-data values. One conversion for every library:
+//
+//   source type           to double / float        to long / short
+//   VT_I2, VT_I4          exact / nearest float    exact; short keeps the low
+//                                                  16 bits of a VT_I4
+//   VT_R4, VT_R8          exact / nearest float    truncated toward zero;
+//                                                  short keeps the low 16 bits
+//   VT_BSTR               C atof rules on the      C atoi rules on the UTF-8
+//                         UTF-8 text (leading      text; short keeps the low
+//                         number, else 0)          16 bits
+//   VT_BYREF forms of the five types above: as the value they refer to.
+//   Any other type: the conversion fails and the output is untouched.
+// A null BSTR is the empty text and so converts to 0.
+//
+// No conversion has undefined behaviour: a double beyond the 32-bit range
+// saturates at its ends when it becomes a long, a short takes the low 16
+// bits of the value truncated to 64 bits (saturated), NaN becomes 0, and a
+// text number beyond the 32-bit range saturates like the double does.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "gv/platform/variant.h"
+
+namespace gv::frame {
+
+bool variantToDouble(const VARIANT& value, double& out);
+bool variantToFloat(const VARIANT& value, float& out);
+bool variantToLong(const VARIANT& value, std::int32_t& out);
+bool variantToShort(const VARIANT& value, std::int16_t& out);
+
+// The double-to-integer rules of the table, for values that are doubles
+// already (a cell value on its way to a long or short grid).
+std::int32_t truncateToLong(double value);
+std::int16_t truncateToShort(double value);
+// Two's complement low 16 bits: 70000 becomes 4464.
+std::int16_t lowBits16(std::int64_t value);
+
+// C atof and atoi over a text that need not end in a zero byte: leading
+// white space, an optional sign, then the longest number that follows
+// (atof: decimal or hexadecimal floating point, inf, nan); 0 when there is
+// none. Always the C locale's decimal point, whatever the process locale.
+double parseLeadingDouble(std::string_view text);
+std::int32_t parseLeadingLong(std::string_view text);
+
+}  // namespace gv::frame

@@ -1,0 +1,146 @@
+#include "gv/frame/variant_values.h"
+
+#include <locale.h>
+#include <stdlib.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace gv::frame {
+namespace {
+
+// The C locale, so a process that set another one still reads "12.7" with
+// a point.
+locale_t cLocale() {
+  static const locale_t locale = ::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  return locale;
+}
+
+std::int32_t saturatedLong(long long value) {
+  if (value < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
+  if (value > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
+  return static_cast<std::int32_t>(value);
+}
+
+std::int64_t truncateTo64(double value) {
+  if (std::isnan(value)) return 0;
+  // 2^63 is exact as a double; anything at or beyond it saturates.
+  if (value <= -9223372036854775808.0) return std::numeric_limits<std::int64_t>::min();
+  if (value >= 9223372036854775808.0) return std::numeric_limits<std::int64_t>::max();
+  return static_cast<std::int64_t>(value);
+}
+
+// The value of a VARIANT of one of the accepted types, by reference or not;
+// kRefused for every other type.
+struct Number {
+  enum Kind { kShort, kLong, kFloat, kDouble, kText, kRefused } kind = kRefused;
+  std::int16_t i2 = 0;
+  std::int32_t i4 = 0;
+  float r4 = 0;
+  double r8 = 0;
+  std::string text;
+};
+
+Number read(const VARIANT& value) {
+  Number n;
+  const bool byRef = (value.vt & VT_BYREF) != 0;
+  if ((value.vt & VT_ARRAY) != 0) return n;
+  if (byRef && value.byref == nullptr) return n;
+  switch (value.vt & VT_TYPEMASK) {
+    case VT_I2:
+      n.kind = Number::kShort;
+      n.i2 = byRef ? *value.piVal : value.iVal;
+      break;
+    case VT_I4:
+      n.kind = Number::kLong;
+      n.i4 = byRef ? *value.plVal : value.lVal;
+      break;
+    case VT_R4:
+      n.kind = Number::kFloat;
+      n.r4 = byRef ? *value.pfltVal : value.fltVal;
+      break;
+    case VT_R8:
+      n.kind = Number::kDouble;
+      n.r8 = byRef ? *value.pdblVal : value.dblVal;
+      break;
+    case VT_BSTR:
+      n.kind = Number::kText;
+      n.text = gv::platform::bstrToUtf8(byRef ? *value.pbstrVal : value.bstrVal);
+      break;
+    default:
+      break;
+  }
+  return n;
+}
+
+}  // namespace
+
+double parseLeadingDouble(std::string_view text) {
+  const std::string terminated(text);  // strtod needs a terminated text
+  return ::strtod_l(terminated.c_str(), nullptr, cLocale());
+}
+
+std::int32_t parseLeadingLong(std::string_view text) {
+  const std::string terminated(text);
+  // strtoll saturates on overflow where atoi would be undefined.
+  return saturatedLong(::strtoll_l(terminated.c_str(), nullptr, 10, cLocale()));
+}
+
+std::int32_t truncateToLong(double value) { return saturatedLong(truncateTo64(value)); }
+
+std::int16_t lowBits16(std::int64_t value) {
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::uint64_t>(value) & 0xFFFFu));
+}
+
+std::int16_t truncateToShort(double value) { return lowBits16(truncateTo64(value)); }
+
+bool variantToDouble(const VARIANT& value, double& out) {
+  const Number n = read(value);
+  switch (n.kind) {
+    case Number::kShort: out = n.i2; return true;
+    case Number::kLong: out = n.i4; return true;
+    case Number::kFloat: out = n.r4; return true;
+    case Number::kDouble: out = n.r8; return true;
+    case Number::kText: out = parseLeadingDouble(n.text); return true;
+    case Number::kRefused: break;
+  }
+  return false;
+}
+
+bool variantToFloat(const VARIANT& value, float& out) {
+  double wide = 0;
+  if (!variantToDouble(value, wide)) return false;
+  // Every accepted source is exact as a double, so one rounding to float
+  // gives the nearest float.
+  out = static_cast<float>(wide);
+  return true;
+}
+
+bool variantToLong(const VARIANT& value, std::int32_t& out) {
+  const Number n = read(value);
+  switch (n.kind) {
+    case Number::kShort: out = n.i2; return true;
+    case Number::kLong: out = n.i4; return true;
+    case Number::kFloat: out = truncateToLong(n.r4); return true;
+    case Number::kDouble: out = truncateToLong(n.r8); return true;
+    case Number::kText: out = parseLeadingLong(n.text); return true;
+    case Number::kRefused: break;
+  }
+  return false;
+}
+
+bool variantToShort(const VARIANT& value, std::int16_t& out) {
+  const Number n = read(value);
+  switch (n.kind) {
+    case Number::kShort: out = n.i2; return true;
+    case Number::kLong: out = lowBits16(n.i4); return true;
+    case Number::kFloat: out = truncateToShort(n.r4); return true;
+    case Number::kDouble: out = truncateToShort(n.r8); return true;
+    case Number::kText: out = lowBits16(parseLeadingLong(n.text)); return true;
+    case Number::kRefused: break;
+  }
+  return false;
+}
+
+}  // namespace gv::frame

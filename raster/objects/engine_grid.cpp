@@ -1,0 +1,103 @@
+#include "engine_grid.h"
+
+#include <new>
+
+#include "cell_values.h"
+#include "gv/raster/typed_grid.h"
+
+namespace gv::raster::objects {
+namespace {
+
+template <typename Grid>
+class TypedEngineGrid final : public EngineGrid {
+ public:
+  using T = typename Grid::cell_type;
+  using H = typename Grid::header_type;
+
+  DATA_TYPE dataType() const override {
+    if constexpr (std::is_same_v<T, double>) return DOUBLE_TYPE;
+    if constexpr (std::is_same_v<T, float>) return FLOAT_TYPE;
+    if constexpr (std::is_same_v<T, std::int32_t>) return LONG_TYPE;
+    return SHORT_TYPE;
+  }
+
+  bool open(const std::string& filename, bool inRam, GRID_TYPE type, ProgressFn cb) override {
+    return grid_.open(filename.c_str(), inRam, type, cb);
+  }
+
+  InitializeResult initialize(const std::string& filename, const HeaderFields& fields, double initialValue,
+                              bool inRam, GRID_TYPE type) override {
+    T nodata{};
+    if (!cellFromVariant(*fields.nodata.get(), nodata)) return InitializeResult::badNodata;
+    H typed;
+    typed.setDx(fields.dX);
+    typed.setDy(fields.dY);
+    typed.setNodataValue(nodata);
+    typed.setNotes(fields.notes.c_str());
+    typed.setProjection(fields.projection.c_str());
+    typed.setNumberCols(fields.columns);
+    typed.setNumberRows(fields.rows);
+    typed.setXllcenter(fields.xllCenter);
+    typed.setYllcenter(fields.yllCenter);
+    return grid_.initialize(filename.c_str(), typed, cellFromDouble<T>(initialValue), inRam, type)
+               ? InitializeResult::ok
+               : InitializeResult::failed;
+  }
+
+  bool close() override { return grid_.close(); }
+  bool save(const std::string& filename, GRID_TYPE type, ProgressFn cb) override {
+    return grid_.save(filename.c_str(), type, cb);
+  }
+
+  void getValue(long column, long row, VARIANT* out) override {
+    cellToVariant(grid_.getValue(static_cast<int>(column), static_cast<int>(row)), out);
+  }
+  void setValue(long column, long row, double value) override {
+    grid_.setValue(static_cast<int>(column), static_cast<int>(row), cellFromDouble<T>(value));
+  }
+  void clear(double value) override { grid_.clear(cellFromDouble<T>(value)); }
+  void maximum(VARIANT* out) override { cellToVariant(grid_.maximum(), out); }
+  void minimum(VARIANT* out) override { cellToVariant(grid_.minimum(), out); }
+  bool inRam() const override { return grid_.inRam(); }
+  void projToCell(double x, double y, long& column, long& row) const override {
+    grid_.ProjToCell(x, y, column, row);
+  }
+  void cellToProj(long column, long row, double& x, double& y) const override {
+    grid_.CellToProj(column, row, x, y);
+  }
+  long lastErrorCode() override { return grid_.LastErrorCode(); }
+
+  HeaderFields header() const override {
+    const H typed = grid_.getHeader();
+    HeaderFields fields;
+    fields.dX = typed.getDx();
+    fields.dY = typed.getDy();
+    VARIANT nodata;
+    cellToVariant(typed.getNodataValue(), &nodata);
+    fields.nodata = gv::platform::Variant::attach(nodata);
+    fields.notes = typed.getNotes();
+    fields.projection = typed.getProjection();
+    fields.columns = typed.getNumberCols();
+    fields.rows = typed.getNumberRows();
+    fields.xllCenter = typed.getXllcenter();
+    fields.yllCenter = typed.getYllcenter();
+    return fields;
+  }
+
+ private:
+  Grid grid_;
+};
+
+}  // namespace
+
+std::unique_ptr<EngineGrid> makeEngineGrid(DATA_TYPE type) {
+  switch (type) {
+    case DOUBLE_TYPE: return std::make_unique<TypedEngineGrid<dGrid>>();
+    case FLOAT_TYPE: return std::make_unique<TypedEngineGrid<fGrid>>();
+    case LONG_TYPE: return std::make_unique<TypedEngineGrid<lGrid>>();
+    case SHORT_TYPE: return std::make_unique<TypedEngineGrid<sGrid>>();
+    default: return nullptr;
+  }
+}
+
+}  // namespace gv::raster::objects

@@ -1,0 +1,363 @@
+// gvGrid: one raster grid of any cell type. It owns at most one typed engine
+// grid, chosen by the data type a client asks for or, for gvUnknown, by the
+// grid manager's look at the file; cell values cross as VARIANTs of the cell
+// type. Failures the engine records reach the client through LastErrorCode
+// (the object's own code first, then the engine's).
+#include <limits>
+#include <memory>
+#include <string>
+
+#include "cell_values.h"
+#include "classes.h"
+#include "engine_grid.h"
+#include "gv/frame/object.h"
+#include "gv/frame/server.h"
+#include "gv/frame/variant_values.h"
+#include "gv/raster/grid_manager.h"
+#include "gv/typelib/gvraster_dispatch.h"
+#include "progress_relay.h"
+
+namespace gv::raster::objects {
+namespace {
+
+using gv::frame::CallbackScope;
+using gv::frame::guarded;
+using gv::frame::result;
+using gv::platform::Bstr;
+using gv::platform::bstrToUtf8;
+
+constexpr std::u16string_view kFilterWithEsri =
+    u"All Supported Grid Formats|sta.adf;*.bgd;*.asc;????cel0.ddf|Vexa Binary (*.bgd)|*.bgd|"
+    u"ASCII Text (*.asc)|*.asc|ESRI Grid|sta.adf|USGS SDTS 30m|????cel0.ddf";
+constexpr std::u16string_view kFilterWithoutEsri =
+    u"All Supported Grid Formats|*.bgd;*.asc;????cel0.ddf|Vexa Binary (*.bgd)|*.bgd|"
+    u"ASCII Text (*.asc)|*.asc|USGS SDTS 30m|????cel0.ddf";
+
+// The automation enum as the engine's; values outside it are no format.
+GRID_TYPE gridTypeOf(gvGridFileType type) {
+  if (type < gvInvalidGridFileType || type > gvUseExtension) return INVALID_GRID_TYPE;
+  return static_cast<GRID_TYPE>(type);
+}
+
+bool isCellType(LONG type) { return type >= gvShort && type <= gvDouble; }
+
+LONG clampedToLong(long value) {
+  if (value < std::numeric_limits<LONG>::min()) return std::numeric_limits<LONG>::min();
+  if (value > std::numeric_limits<LONG>::max()) return std::numeric_limits<LONG>::max();
+  return static_cast<LONG>(value);
+}
+
+void shortZero(VARIANT* out) {
+  VariantInit(out);
+  out->vt = VT_I2;
+  out->iVal = 0;
+}
+
+class Grid final : public gv::frame::AutomationObject<IgvGrid> {
+ public:
+  ~Grid() override { releaseProgressTarget(&common_); }
+
+  HRESULT STDMETHODCALLTYPE get_Header(IgvHeader** pVal) override {
+    if (!pVal) return E_POINTER;
+    *pVal = nullptr;
+    return guarded(common_, [&] {
+      if (!requireGrid()) return;
+      // A fresh gvHeader through its class factory, as any client would
+      // make one; when that fails the result is none and nothing is recorded.
+      gv::platform::ComPtr<IgvHeader> header;
+      if (FAILED(gv::platform::createInstance(CLSID_gvHeader, header)) || !header) return;
+      HeaderFields fields = engine_->header();
+      header->put_dX(fields.dX);
+      header->put_dY(fields.dY);
+      header->put_NodataValue(*fields.nodata.get());
+      header->put_Notes(Bstr(fields.notes).get());
+      header->put_Projection(Bstr(fields.projection).get());
+      header->put_NumberCols(clampedToLong(fields.columns));
+      header->put_NumberRows(clampedToLong(fields.rows));
+      header->put_XllCenter(fields.xllCenter);
+      header->put_YllCenter(fields.yllCenter);
+      *pVal = header.detach();
+    });
+  }
+
+  HRESULT STDMETHODCALLTYPE get_Value(LONG Column, LONG Row, VARIANT* pVal) override {
+    if (!pVal) return E_POINTER;
+    shortZero(pVal);
+    return guarded(common_, [&] {
+      if (!requireGrid()) return;
+      engine_->getValue(Column, Row, pVal);
+    });
+  }
+
+  HRESULT STDMETHODCALLTYPE put_Value(LONG Column, LONG Row, VARIANT newVal) override {
+    return guarded(common_, [&] {
+      if (!engine_) return;  // nothing happens and nothing is recorded
+      double value = 0;
+      if (!gv::frame::variantToDouble(newVal, value)) {
+        common_.recordError(gv::frame::kInvalidVariantType);
+        return;
+      }
+      engine_->setValue(Column, Row, value);
+    });
+  }
+
+  HRESULT STDMETHODCALLTYPE get_InRam(LONG* pVal) override {
+    if (!pVal) return E_POINTER;
+    *pVal = 1;
+    return guarded(common_, [&] {
+      if (requireGrid()) *pVal = engine_->inRam() ? 1 : 0;
+    });
+  }
+
+  HRESULT STDMETHODCALLTYPE get_Maximum(VARIANT* pVal) override {
+    if (!pVal) return E_POINTER;
+    shortZero(pVal);
+    return guarded(common_, [&] {
+      if (requireGrid()) engine_->maximum(pVal);
+    });
+  }
+
+  HRESULT STDMETHODCALLTYPE get_Minimum(VARIANT* pVal) override {
+    if (!pVal) return E_POINTER;
+    shortZero(pVal);
+    return guarded(common_, [&] {
+      if (requireGrid()) engine_->minimum(pVal);
+    });
+  }
+
+  HRESULT STDMETHODCALLTYPE get_DataType(gvDataType* pVal) override {
+    if (!pVal) return E_POINTER;
+    *pVal = gvUnknown;
+    return guarded(common_, [&] {
+      // DATA_TYPE and gvDataType share their values.
+      if (requireGrid()) *pVal = static_cast<gvDataType>(engine_->dataType());
+    });
+  }
+
+  HRESULT STDMETHODCALLTYPE get_Filename(BSTR* pVal) override {
+    if (!pVal) return E_POINTER;
+    *pVal = SysAllocStringLen(filename_.get(), SysStringLen(filename_.get()));
+    return S_OK;
+  }
+
+  // The object's own code when it has one, else the engine's; both are 0
+  // afterwards.
+  HRESULT STDMETHODCALLTYPE get_LastErrorCode(LONG* pVal) override {
+    if (!pVal) return E_POINTER;
+    long code = common_.takeError();
+    const long engineCode = engine_ ? engine_->lastErrorCode() : 0;
+    if (code == 0) code = engineCode;
+    *pVal = static_cast<LONG>(code);
+    return S_OK;
+  }
+
+  HRESULT STDMETHODCALLTYPE Open(BSTR Filename, gvDataType DataType, VARIANT_BOOL InRam, gvGridFileType GridFileType,
+                                 IgvCallback* cBack, VARIANT_BOOL* retval) override {
+    if (!retval) return E_POINTER;
+    *retval = 0;
+    return guarded(common_, [&] {
+      closeGrid();
+      CallbackScope scope(common_, cBack);
+      setProgressTarget(&common_);
+      const std::string name = bstrToUtf8(Filename);
+      const GRID_TYPE fileType = gridTypeOf(GridFileType);
+
+      DATA_TYPE cellType;
+      if (isCellType(DataType)) {
+        cellType = static_cast<DATA_TYPE>(DataType);
+      } else if (DataType == gvUnknown) {
+        cellType = GridManager().getGridDataType(name.c_str(), fileType);
+        if (!isCellType(cellType)) {
+          common_.recordError(gv::frame::kInvalidDataType);
+          return;
+        }
+      } else {
+        return;  // no cell type at all: nothing opened, nothing recorded
+      }
+
+      std::unique_ptr<EngineGrid> engine = makeEngineGrid(cellType);
+      if (!engine->open(name, InRam != 0, fileType, &relayProgress)) {
+        recordEngineFailure(*engine, gv::frame::kInvalidFile);
+        return;
+      }
+      engine_ = std::move(engine);
+      filename_ = Bstr::attach(SysAllocStringLen(Filename, SysStringLen(Filename)));
+      *retval = result(true);
+    });
+  }
+
+  HRESULT STDMETHODCALLTYPE CreateNew(BSTR Filename, IgvHeader* Header, gvDataType DataType, VARIANT InitialValue,
+                                      VARIANT_BOOL InRam, gvGridFileType GridFileType, IgvCallback* cBack,
+                                      VARIANT_BOOL* retval) override {
+    if (!retval) return E_POINTER;
+    *retval = 0;
+    return guarded(common_, [&] {
+      CallbackScope scope(common_, cBack);
+      closeGrid();
+      setProgressTarget(&common_);
+
+      double initialValue = 0;
+      if (!gv::frame::variantToDouble(InitialValue, initialValue)) {
+        common_.recordError(gv::frame::kInvalidVariantType);
+        return;
+      }
+      if (!Header) {
+        common_.recordError(gv::frame::kParameterWasNull);
+        return;
+      }
+      if (!isCellType(DataType)) {
+        common_.recordError(gv::frame::kInvalidDataType);
+        return;
+      }
+
+      HeaderFields fields = readHeader(*Header);
+      std::unique_ptr<EngineGrid> engine = makeEngineGrid(static_cast<DATA_TYPE>(DataType));
+      switch (engine->initialize(bstrToUtf8(Filename), fields, initialValue, InRam != 0, gridTypeOf(GridFileType))) {
+        case EngineGrid::InitializeResult::ok:
+          break;
+        case EngineGrid::InitializeResult::badNodata:
+          common_.recordError(gv::frame::kInvalidVariantType);
+          return;
+        case EngineGrid::InitializeResult::failed:
+          recordEngineFailure(*engine, gv::frame::kCouldntCreateFile);
+          return;
+      }
+      engine_ = std::move(engine);
+      filename_ = Bstr::attach(SysAllocStringLen(Filename, SysStringLen(Filename)));
+      *retval = result(true);
+    });
+  }
+
+  HRESULT STDMETHODCALLTYPE Close(VARIANT_BOOL* retval) override {
+    if (!retval) return E_POINTER;
+    *retval = 0;
+    return guarded(common_, [&] { *retval = result(closeGrid()); });
+  }
+
+  HRESULT STDMETHODCALLTYPE Save(BSTR Filename, gvGridFileType GridFileType, IgvCallback* cBack,
+                                 VARIANT_BOOL* retval) override {
+    if (!retval) return E_POINTER;
+    *retval = 0;
+    return guarded(common_, [&] {
+      CallbackScope scope(common_, cBack);
+      setProgressTarget(&common_);
+      if (!requireGrid()) return;
+      if (!engine_->save(bstrToUtf8(Filename), gridTypeOf(GridFileType), &relayProgress)) {
+        recordEngineFailure(*engine_, gv::frame::kCouldntCreateFile);
+        return;
+      }
+      // Saving in place (no name) leaves the grid where it was.
+      if (SysStringLen(Filename) > 0) filename_ = Bstr::attach(SysAllocStringLen(Filename, SysStringLen(Filename)));
+      *retval = result(true);
+    });
+  }
+
+  HRESULT STDMETHODCALLTYPE Clear(VARIANT ClearValue, VARIANT_BOOL* retval) override {
+    if (!retval) return E_POINTER;
+    *retval = 0;
+    return guarded(common_, [&] {
+      if (!requireGrid()) return;
+      double value = 0;
+      if (!gv::frame::variantToDouble(ClearValue, value)) {
+        common_.recordError(gv::frame::kInvalidVariantType);
+        return;
+      }
+      engine_->clear(value);
+      *retval = result(true);
+    });
+  }
+
+  HRESULT STDMETHODCALLTYPE ProjToCell(DOUBLE x, DOUBLE y, LONG* Column, LONG* Row) override {
+    if (!Column || !Row) return E_POINTER;
+    return guarded(common_, [&] {
+      if (!engine_) {
+        *Column = -1;
+        *Row = -1;
+        common_.recordError(gv::frame::kGridNotInitialized);
+        return;
+      }
+      long column = *Column, row = *Row;  // the engine leaves them alone for a zero cell size
+      engine_->projToCell(x, y, column, row);
+      *Column = clampedToLong(column);
+      *Row = clampedToLong(row);
+    });
+  }
+
+  HRESULT STDMETHODCALLTYPE CellToProj(LONG Column, LONG Row, DOUBLE* x, DOUBLE* y) override {
+    if (!x || !y) return E_POINTER;
+    return guarded(common_, [&] {
+      if (!engine_) {
+        *x = 0.0;
+        *y = 0.0;
+        common_.recordError(gv::frame::kGridNotInitialized);
+        return;
+      }
+      engine_->cellToProj(Column, Row, *x, *y);
+    });
+  }
+
+  // Asks on every call: an ESRI installation may come or go.
+  HRESULT STDMETHODCALLTYPE get_CdlgFilter(BSTR* pVal) override {
+    if (!pVal) return E_POINTER;
+    *pVal = nullptr;
+    return guarded(common_, [&] {
+      const std::u16string_view text = GridManager().canUseEsriGrids() ? kFilterWithEsri : kFilterWithoutEsri;
+      *pVal = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+    });
+  }
+
+ private:
+  bool requireGrid() {
+    if (engine_) return true;
+    common_.recordError(gv::frame::kGridNotInitialized);
+    return false;
+  }
+
+  // The engine's result, or true without a grid; the grid is gone either way.
+  bool closeGrid() {
+    bool closed = true;
+    if (engine_) closed = engine_->close();
+    engine_.reset();
+    filename_ = Bstr(u"");
+    return closed;
+  }
+
+  // A failed engine call: the engine's code becomes the object's and is
+  // reported. An engine that failed without a code (a file whose cells run
+  // out early) still leaves the client a reason: fallback.
+  void recordEngineFailure(EngineGrid& engine, long fallback) {
+    const long code = engine.lastErrorCode();
+    common_.recordError(code != 0 ? code : fallback);
+  }
+
+  // The client's header, read through its interface in the order the grid
+  // has always read it.
+  static HeaderFields readHeader(IgvHeader& header) {
+    HeaderFields fields;
+    header.get_dX(&fields.dX);
+    header.get_dY(&fields.dY);
+    header.get_NodataValue(fields.nodata.get());
+    Bstr notes, projection;
+    header.get_Notes(notes.out());
+    fields.notes = notes.utf8();
+    header.get_Projection(projection.out());
+    fields.projection = projection.utf8();
+    LONG columns = 0, rows = 0;
+    header.get_NumberCols(&columns);
+    header.get_NumberRows(&rows);
+    fields.columns = columns;
+    fields.rows = rows;
+    header.get_XllCenter(&fields.xllCenter);
+    header.get_YllCenter(&fields.yllCenter);
+    return fields;
+  }
+
+  std::unique_ptr<EngineGrid> engine_;
+  Bstr filename_{u""};
+};
+
+}  // namespace
+
+HRESULT createGrid(REFIID riid, void** object) { return gv::frame::createObject<Grid>(riid, object); }
+
+}  // namespace gv::raster::objects

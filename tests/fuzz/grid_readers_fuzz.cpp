@@ -1,0 +1,69 @@
+// Fuzz target for the ASCII and binary grid readers: the input becomes a
+// file that every typed grid opens as an ASCII grid and as a binary grid, in
+// memory and disk-based. Nothing may crash, read outside a buffer or hang;
+// a successful open must leave a grid whose cells can all be read.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "gv/raster/typed_grid.h"
+
+namespace {
+
+std::string tempDirectory() {
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern = std::string(base && *base ? base : "/tmp") + "/gv-fuzz-XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+  return pattern;
+}
+
+bool writeInput(const std::string& path, const uint8_t* data, size_t size) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  const bool ok = std::fwrite(data, 1, size, f) == size;
+  return std::fclose(f) == 0 && ok;
+}
+
+template <typename Grid>
+void exercise(const std::string& path, gv::raster::GRID_TYPE type, bool inRam) {
+  Grid g;
+  if (!g.open(path.c_str(), inRam, type, nullptr)) return;
+  const auto h = g.getHeader();
+  const long rows = h.getNumberRows(), cols = h.getNumberCols();
+  // Touch the corners, the window's neighbours and the statistics.
+  for (long r : {0L, 1L, rows / 2, rows - 1}) {
+    for (long c : {0L, cols / 2, cols - 1}) {
+      volatile auto v = g(static_cast<int>(c), static_cast<int>(r));
+      (void)v;
+    }
+  }
+  volatile auto hi = g.maximum();
+  volatile auto lo = g.minimum();
+  (void)hi;
+  (void)lo;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const std::string dir = tempDirectory();
+  const std::string asc = dir + "/input.asc";
+  const std::string bgd = dir + "/input.bgd";
+  if (!writeInput(asc, data, size) || !writeInput(bgd, data, size)) return 0;
+  using namespace gv::raster;
+  exercise<dGrid>(asc, ASCII_GRID, true);
+  exercise<fGrid>(asc, ASCII_GRID, true);
+  exercise<lGrid>(asc, ASCII_GRID, true);
+  exercise<sGrid>(asc, ASCII_GRID, true);
+  for (bool inRam : {true, false}) {
+    exercise<dGrid>(bgd, BINARY_GRID, inRam);
+    exercise<fGrid>(bgd, BINARY_GRID, inRam);
+    exercise<lGrid>(bgd, BINARY_GRID, inRam);
+    exercise<sGrid>(bgd, BINARY_GRID, inRam);
+  }
+  return 0;
+}

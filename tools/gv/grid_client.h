@@ -1,0 +1,39 @@
+// What the grid subcommands share: making a gvGrid by its programmatic
+// identifier, turning an object's recorded failure into the error line, and
+// the names of cell types and grid formats on the command line.
+#pragma once
+
+#include <string>
+
+#include "gv/platform/com.h"
+#include "gv/typelib/gvraster.h"
+
+namespace gv::cli {
+
+// A new gvGrid; null after printing why when the class cannot be created
+// (not registered, library missing).
+gv::platform::ComPtr<IgvGrid> newGrid();
+
+// "gv: error CODE: MESSAGE" with the grid's LastErrorCode and the table's
+// text for it, from the object itself; returns kExitFailure.
+int failFrom(IgvGrid* grid);
+// The error line for a code the client found itself (a file that is not
+// there), with the table's text as a grid object gives it.
+constexpr long kCouldntOpenFile = 12;
+constexpr long kUnsupportedFileExtension = 13;
+int failWithCode(IgvGrid* grid, long code);
+int failWithTableCode(long code);
+
+// "short", "long", "float", "double"; "unknown" for anything else.
+const char* dataTypeName(gvDataType type);
+bool dataTypeFromName(const std::string& name, gvDataType& type);
+
+// The grid format a path stands for, decided from the name as the grid
+// objects decide it when asked to use the extension: "ascii" (.asc),
+// "binary" (.bgd), "sdts" (.ddf), "esri" (a directory, or a name without an
+// extension), or "" for any other name.
+std::string gridFormatOfName(const std::string& path);
+
+bool pathExists(const std::string& path);
+
+}  // namespace gv::cli
