@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 
@@ -45,8 +46,10 @@ int main(int argc, char** argv) {
                  grid.LastErrorCode());
     return 1;
   }
-  const long long peak = peakResidentBytes();
   const long long after = residentBytes();
+  // The kernel's resident counters lag by a few pages; the peak is never
+  // below what is resident now.
+  const long long peak = std::max(peakResidentBytes(), after);
   const auto h = grid.getHeader();
   const long long cells = static_cast<long long>(h.getNumberCols()) * h.getNumberRows();
   std::printf("cells_bytes=%lld peak_growth_bytes=%lld resident_growth_bytes=%lld\n",

@@ -53,7 +53,7 @@ def memory(path):
 
 
 def mbps(size, seconds):
-    return size / seconds / 1e6 if seconds else None
+    return size / seconds / 1e6 if (size and seconds) else None
 
 
 def fmt(value, form="{:.1f}"):
@@ -67,9 +67,12 @@ def main():
     size = sizes(os.path.join(directory, "sizes.txt"))
     mem = memory(os.path.join(directory, "memory.txt"))
 
+    size = {name: size.get(name) for name in (
+        "dem.asc", "dem.bgd", "written.asc", "written.bgd",
+        "gdal.asc", "gdal-default.asc", "gdal.envi")} | size
     startup = theirs["gdal_startup"]
     gdal = {k: max(v - startup, 1e-9) for k, v in theirs.items() if k.startswith("gdal_")}
-    bandwidth = mbps(4 * size["dem.bgd"], theirs["cat_binary_x4"])
+    bandwidth = mbps(4 * (size["dem.bgd"] or 0), theirs["cat_binary_x4"])
 
     rows = []  # figure, ours MB/s, ours Mcells/s, GDAL MB/s, GDAL Mcells/s, ratio
 

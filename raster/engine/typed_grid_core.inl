@@ -157,7 +157,8 @@ template <typename T, typename H>
 void typed_grid<T, H>::ensureEsriSeparator() {
   // Linux names directories with '/', so that is the separator appended; a
   // name already ending in either separator is left alone.
-  if (filename_.empty() || (filename_.back() != '/' && filename_.back() != '\\')) {
+  // An empty name stays empty (it names no grid; "/" would name the root).
+  if (!filename_.empty() && filename_.back() != '/' && filename_.back() != '\\') {
     filename_.push_back('/');
   }
 }

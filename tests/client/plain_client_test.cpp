@@ -85,4 +85,33 @@ TEST_F(PlainClient, RegisteredRasterClassesResolveByProgId) {
   EXPECT_EQ(clsid, CLSID_gvHeader);
 }
 
+TEST_F(PlainClient, DrivesTheRealHeaderObjectBothWays) {
+  ComPtr<IgvHeader> header;
+  ASSERT_EQ(gv::platform::createInstance("Gvraster.gvHeader", header), S_OK);
+  ASSERT_EQ(header->put_NumberCols(12), S_OK);
+  LONG cols = 0;
+  ASSERT_EQ(header->get_NumberCols(&cols), S_OK);
+  EXPECT_EQ(cols, 12);
+
+  VARIANT dx;
+  dx.vt = VT_R8;
+  dx.dblVal = 30.5;
+  ASSERT_EQ(invokeByName(header.get(), u"DX", DISPATCH_PROPERTYPUT, {dx}, nullptr), S_OK);
+  double read = 0;
+  ASSERT_EQ(header->get_dX(&read), S_OK);
+  EXPECT_EQ(read, 30.5);
+
+  Variant nodata;
+  ASSERT_EQ(invokeByName(header.get(), u"NodataValue", DISPATCH_PROPERTYGET, {}, nodata.get()), S_OK);
+  ASSERT_EQ(nodata.type(), VT_R8);
+  EXPECT_EQ(nodata.get()->dblVal, -1.0);
+
+  Variant message;
+  VARIANT code;
+  code.vt = VT_I4;
+  code.lVal = 401;
+  ASSERT_EQ(invokeByName(header.get(), u"ErrorMsg", DISPATCH_PROPERTYGET, {code}, message.get()), S_OK);
+  EXPECT_EQ(gv::platform::bstrToUtf8(message.get()->bstrVal), "Grid is not initialized");
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 // Skipped when the GDAL tools are not installed.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -53,6 +54,25 @@ TEST_F(EngineGdalInterop, GdalinfoReadsOurGridWithItsGeoreferenceAndStatistics) 
   EXPECT_NE(out.find("NoData Value=-9999"), std::string::npos) << out;
 }
 
+// Cells that are not square are written with DX and DY, which GDAL reads.
+TEST_F(EngineGdalInterop, GdalReadsRectangularCells) {
+  dGrid g;
+  dHeader h;
+  h.setNumberCols(2);
+  h.setNumberRows(1);
+  h.setXllcenter(5);
+  h.setYllcenter(10);
+  h.setDx(10);
+  h.setDy(20);
+  const std::string path = dir_.file("rect.asc");
+  ASSERT_TRUE(g.initialize(path.c_str(), h, 1.0, true, USE_EXTENSION));
+  ASSERT_TRUE(g.save("", USE_EXTENSION, nullptr));
+  std::string out;
+  ASSERT_EQ(gv::test::runCommand("gdalinfo '" + path + "' 2>&1", &out), 0) << out;
+  EXPECT_NE(out.find("Origin = (0.000000000000000,20.000000000000000)"), std::string::npos) << out;
+  EXPECT_NE(out.find("Pixel Size = (10.000000000000000,-20.000000000000000)"), std::string::npos) << out;
+}
+
 TEST_F(EngineGdalInterop, WeReadWhatGdalWritesFromOurGrid) {
   const std::string ours = writeSample();
   const std::string theirs = dir_.file("theirs.asc");
@@ -94,6 +114,37 @@ TEST_F(EngineGdalInterop, GdalReadsOurDoubleCellsLosslesslyAsFloat64) {
   ASSERT_TRUE(back.open(theirs.c_str(), true, USE_EXTENSION, nullptr));
   EXPECT_EQ(back.getValue(0, 0), 1234.5678);
   EXPECT_EQ(back.getValue(1, 0), 0.1);
+}
+
+// GDAL has no driver for .bgd files, but its ENVI driver reads raw cells
+// after a header of a given size: described by an ENVI header beside it, our
+// file must show GDAL the same cells (an independent check of the layout).
+TEST_F(EngineGdalInterop, GdalReadsTheCellsOfOurBinaryGridThroughAnEnviHeader) {
+  dGrid g;
+  dHeader h;
+  h.setNumberCols(3);
+  h.setNumberRows(2);
+  const std::string path = dir_.file("cells.bgd");
+  ASSERT_TRUE(g.initialize(path.c_str(), h, 0.0, true, USE_EXTENSION));
+  const double cells[] = {1.25, -2.5, 3.0, 4.0, 5.5, 1000.125};
+  for (int i = 0; i < 6; ++i) g.setValue(i % 3, i / 3, cells[i]);
+  ASSERT_TRUE(g.save("", USE_EXTENSION, nullptr));
+  gv::test::writeFile(dir_.file("cells.hdr"),
+                      "ENVI\nsamples = 3\nlines = 2\nbands = 1\nheader offset = 562\nfile type = ENVI Standard\n"
+                      "data type = 5\ninterleave = bsq\nbyte order = 0\n");
+  std::string out;
+  ASSERT_EQ(gv::test::runCommand("gdalinfo -stats '" + path + "' 2>&1", &out), 0) << out;
+  EXPECT_NE(out.find("Minimum=-2.500, Maximum=1000.125"), std::string::npos) << out;
+  const std::string text = dir_.file("cells.xyz");
+  ASSERT_EQ(gv::test::runCommand("gdal_translate -q -of XYZ '" + path + "' '" + text + "' 2>&1", &out), 0) << out;
+  // XYZ lists the cells row by row from the top: the file's order.
+  std::string expected;
+  for (int i = 0; i < 6; ++i) {
+    char line[64];
+    std::snprintf(line, sizeof line, "%d.5 %d.5 %.10g\n", i % 3, i / 3, cells[i]);
+    expected += line;
+  }
+  EXPECT_EQ(gv::test::readFile(text), expected);
 }
 
 }  // namespace

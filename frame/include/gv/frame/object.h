@@ -66,13 +66,22 @@ class AutomationObject : public Interface {
                                 flags, params, result, exception, argError);
   }
 
-  // Common members.
+  // Common members. They override the interface's members where it
+  // declares them and are plain functions where it does not, so they cannot
+  // carry `override`.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Winconsistent-missing-override"
+#endif
   HRESULT STDMETHODCALLTYPE get_LastErrorCode(LONG* pVal) { return common_.getLastErrorCode(pVal); }
   HRESULT STDMETHODCALLTYPE get_ErrorMsg(LONG code, BSTR* pVal) { return common_.getErrorMsg(code, pVal); }
   HRESULT STDMETHODCALLTYPE get_GlobalCallback(IgvCallback** pVal) { return common_.getGlobalCallback(pVal); }
   HRESULT STDMETHODCALLTYPE put_GlobalCallback(IgvCallback* newVal) { return common_.putGlobalCallback(newVal); }
   HRESULT STDMETHODCALLTYPE get_Key(BSTR* pVal) { return common_.getKey(pVal); }
   HRESULT STDMETHODCALLTYPE put_Key(BSTR newVal) { return common_.putKey(newVal); }
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
 
  protected:
   CommonState common_;
