@@ -30,11 +30,11 @@ std::string shortest(V value) {
 }
 
 // A number in its shortest round-trip text, in the precision it has (a
-// float cell as a float). JSON has no NaN or infinities: those become the
-// strings "nan", "inf" and "-inf" there.
+// float cell as a float). JSON has no NaN or infinities: there they become
+// the strings "NaN", "Infinity" and "-Infinity", as gdalinfo writes them.
 std::string numberText(double value, gvDataType type, bool json) {
   if (!std::isfinite(value)) {
-    const char* word = std::isnan(value) ? "nan" : (value > 0 ? "inf" : "-inf");
+    const char* word = std::isnan(value) ? "NaN" : (value > 0 ? "Infinity" : "-Infinity");
     return json ? std::string("\"") + word + "\"" : word;
   }
   switch (type) {

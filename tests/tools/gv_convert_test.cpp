@@ -1,0 +1,166 @@
+// gv convert: formats by extension, cell types, progress lines, errors, and
+// a disk-based conversion of a grid far larger than the memory it may use.
+#include <sys/stat.h>
+
+#include <map>
+#include <regex>
+#include <sstream>
+
+#include "tool_fixture.h"
+
+namespace gv::test {
+namespace {
+
+class ConvertTest : public ToolTest {
+ protected:
+  static long fileSize(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? static_cast<long>(info.st_size) : -1;
+  }
+  // The cell lines of an ASCII grid written by the toolkit (between the six
+  // header lines and the footer).
+  static std::vector<std::string> cellLines(const std::string& path) {
+    std::istringstream in(readFile(path));
+    std::vector<std::string> lines;
+    std::string line;
+    for (int i = 0; std::getline(in, line); ++i)
+      if (i >= 6 && line.rfind("PROJECTION", 0) != 0 && line.rfind("NOTES", 0) != 0) lines.push_back(line);
+    return lines;
+  }
+};
+
+TEST_F(ConvertTest, AsciiToBinaryAndBackKeepsEverything) {
+  const std::string small = writeSmallAscii();
+  ASSERT_EQ(runGv({"convert", small, dir_.file("b.bgd")}).status, 0);
+  ASSERT_EQ(runGv({"convert", dir_.file("b.bgd"), dir_.file("c.asc")}).status, 0);
+  ASSERT_EQ(runGv({"convert", small, dir_.file("d.asc")}).status, 0);
+  EXPECT_EQ(readFile(dir_.file("c.asc")), readFile(dir_.file("d.asc")));
+  EXPECT_EQ(cellLines(dir_.file("c.asc")), (std::vector<std::string>{"0.1 2.5 -9999 ", "4 5 6.75 "}));
+  const GvRun viaBinary = runGv({"info", "--json", dir_.file("c.asc")});
+  const GvRun direct = runGv({"info", "--json", small});
+  EXPECT_EQ(viaBinary.out, direct.out);
+  EXPECT_EQ(fileSize(dir_.file("b.bgd")), 562 + 6 * 8);  // a double grid
+}
+
+TEST_F(ConvertTest, TypeChangesTheCellsAsTheObjectsConvertThem) {
+  const std::string small = writeSmallAscii();
+  struct Case {
+    const char* type;
+    long size;
+    std::vector<std::string> cells;
+  };
+  const Case cases[] = {
+      {"short", 556 + 6 * 2, {"0 2 -9999 ", "4 5 6 "}},
+      {"long", 558 + 6 * 4, {"0 2 -9999 ", "4 5 6 "}},
+      {"float", 558 + 6 * 4, {"0.1 2.5 -9999 ", "4 5 6.75 "}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    const std::string bgd = dir_.file(std::string(c.type) + ".bgd");
+    const GvRun run = runGv({"convert", small, bgd, "--type", c.type});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(fileSize(bgd), c.size);
+    const GvRun info = runGv({"info", "--json", bgd});
+    EXPECT_NE(info.out.find(std::string("\"dataType\": \"") + c.type + "\""), std::string::npos) << info.out;
+    // Back to ASCII in the new type: the header and footer come along.
+    const std::string asc = dir_.file(std::string(c.type) + ".asc");
+    ASSERT_EQ(runGv({"convert", bgd, asc}).status, 0);
+    EXPECT_EQ(cellLines(asc), c.cells);
+    EXPECT_NE(readFile(asc).find("PROJECTION UTM \"zone\" 17\\N\nNOTES tab\there\n"), std::string::npos);
+  }
+}
+
+TEST_F(ConvertTest, ProgressLinesArePercentAndMessage) {
+  const std::string big = writeFloatBinary("p.bgd", 200, 150);
+  const GvRun run = runGv({"convert", big, dir_.file("p.asc"), "--type", "double", "--progress"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::istringstream lines(run.err);
+  std::string line;
+  std::map<std::string, std::vector<int>> byMessage;
+  const std::regex form("^([0-9]+) (.+)$");
+  while (std::getline(lines, line)) {
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(line, m, form)) << line;
+    byMessage[m[2]].push_back(std::stoi(m[1]));
+  }
+  for (const char* message : {"Reading Binary Grid", "Copying cells", "Writing Ascii Grid"}) {
+    SCOPED_TRACE(message);
+    const std::vector<int>& percents = byMessage[message];
+    ASSERT_FALSE(percents.empty());
+    for (size_t i = 1; i < percents.size(); ++i) EXPECT_GT(percents[i], percents[i - 1]);
+    EXPECT_EQ(percents.back(), 100);
+  }
+  // Without --progress and without a terminal nothing is shown.
+  EXPECT_EQ(runGv({"convert", big, dir_.file("q.asc")}).err, "");
+}
+
+TEST_F(ConvertTest, FailuresAndUsage) {
+  const std::string small = writeSmallAscii();
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"convert", dir_.file("missing.asc"), dir_.file("o.bgd")}, 1, "gv: error 12: Couldn't open file.\n"},
+      {{"convert", small, dir_.file("no-dir/o.bgd")}, 1, "gv: error 14: Couldn't create file\n"},
+      {{"convert", small, dir_.file("no-dir/o.bgd"), "--type", "short"}, 1, "gv: error 14: Couldn't create file\n"},
+      {{"convert", small, dir_.file("o.txt")}, 1, "gv: error 403: Invalid GridFile Type\n"},
+      {{"convert", small}, 2, ""},
+      {{"convert", small, dir_.file("o.bgd"), dir_.file("p.bgd")}, 2, ""},
+      {{"convert", small, dir_.file("o.bgd"), "--type", "int"}, 2, ""},
+      {{"convert", small, dir_.file("o.bgd"), "--type"}, 2, ""},
+      {{"convert", small, dir_.file("o.bgd"), "--fast"}, 2, ""},
+  };
+  for (const Case& c : cases) {
+    const GvRun run = runGv(c.args);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    if (c.status == 1) {
+      EXPECT_EQ(run.err, c.err);
+    } else {
+      EXPECT_NE(run.err.find("gv: usage: gv convert IN OUT"), std::string::npos) << run.err;
+    }
+  }
+  EXPECT_EQ(fileSize(dir_.file("o.bgd")), -1);
+}
+
+TEST_F(ConvertTest, DiskBasedConversionStaysInBoundedMemory) {
+  // 4000 x 4000 float cells: 64 MB, which --disk must never hold.
+  constexpr int32_t kSide = 4000;
+  constexpr long kGridKilobytes = 4L * kSide * kSide / 1024;
+  const std::string big = writeFloatBinary("big.bgd", kSide, kSide);
+  const GvRun baseline = runGv({"info", writeSmallAscii()});
+  ASSERT_EQ(baseline.status, 0);
+
+  const GvRun run = runGv({"convert", "--disk", big, dir_.file("copy.bgd")});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const long grown = run.peakKilobytes - baseline.peakKilobytes;
+  EXPECT_LT(grown, kGridKilobytes / 8) << "peak " << run.peakKilobytes << " kB, baseline " << baseline.peakKilobytes
+                                       << " kB";
+  EXPECT_EQ(readFile(dir_.file("copy.bgd")), readFile(big));
+
+  // Without --disk the same conversion holds the grid: the bound above is
+  // one the in-memory path does not meet.
+  const GvRun inMemory = runGv({"convert", big, dir_.file("copy2.bgd")});
+  ASSERT_EQ(inMemory.status, 0) << inMemory.err;
+  EXPECT_GT(inMemory.peakKilobytes - baseline.peakKilobytes, kGridKilobytes / 2);
+}
+
+TEST_F(ConvertTest, DiskBasedTypeChangeCopiesEveryCell) {
+  const std::string grid = writeFloatBinary("g.bgd", 300, 200);
+  const GvRun run = runGv({"convert", "--disk", grid, dir_.file("g-long.bgd"), "--type", "long"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(fileSize(dir_.file("g-long.bgd")), 558 + 300L * 200 * 4);
+  const GvRun info = runGv({"info", "--json", dir_.file("g-long.bgd")});
+  EXPECT_NE(info.out.find("\"dataType\": \"long\""), std::string::npos) << info.out;
+  EXPECT_NE(info.out.find("\"nodata\": -9999, \"min\": -199, \"max\": 299, \"projection\": \"UTM 14N\""),
+            std::string::npos)
+      << info.out;
+  ASSERT_EQ(runGv({"convert", dir_.file("g-long.bgd"), dir_.file("g-long.asc")}).status, 0);
+  const std::vector<std::string> cells = cellLines(dir_.file("g-long.asc"));
+  ASSERT_EQ(cells.size(), 200u);
+  EXPECT_EQ(cells[199].substr(0, 14), "-199 -198 -197");
+}
+
+}  // namespace
+}  // namespace gv::test
