@@ -4,6 +4,7 @@
 #pragma once
 
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <string_view>
 #include <system_error>
@@ -32,6 +33,17 @@ template <>
 struct cell_traits<std::int16_t> {
   static constexpr DATA_TYPE kDataType = SHORT_TYPE;
 };
+
+// Whether v is the no-data value nd. A NaN no-data value (GDAL writes
+// "NODATA_value nan") matches every NaN cell, which == never does.
+template <typename T>
+constexpr bool isNodata(T v, T nd) {
+  if constexpr (std::is_floating_point_v<T>) {
+    return v == nd || (std::isnan(nd) && std::isnan(v));
+  } else {
+    return v == nd;
+  }
+}
 
 // Binary header size: 554 bytes of fixed fields and texts plus the no-data
 // value, which has the size of a cell (556 short, 558 long/float, 562 double).

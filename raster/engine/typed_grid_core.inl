@@ -330,12 +330,12 @@ void typed_grid<T, H>::setValue(int column, int row, T value) {
   }
   const T nd = header_.getNodataValue();
   const T old = getValue(column, row);
-  if (cachedMaximum_ == nd || (value > cachedMaximum_ && value != nd)) {
+  if (detail::isNodata(cachedMaximum_, nd) || (value > cachedMaximum_ && !detail::isNodata(value, nd))) {
     cachedMaximum_ = value;
   } else if (old == cachedMaximum_) {
     maximumStale_ = true;
   }
-  if (cachedMinimum_ == nd || (value < cachedMinimum_ && value != nd)) {
+  if (detail::isNodata(cachedMinimum_, nd) || (value < cachedMinimum_ && !detail::isNodata(value, nd))) {
     cachedMinimum_ = value;
   } else if (old == cachedMinimum_) {
     minimumStale_ = true;
@@ -381,10 +381,10 @@ void typed_grid<T, H>::resetStatistics(T value) {
 template <typename T, typename H>
 void typed_grid<T, H>::noteReadValue(T value) {
   const T nd = header_.getNodataValue();
-  if (cachedMinimum_ == nd) {
+  if (detail::isNodata(cachedMinimum_, nd)) {
     cachedMinimum_ = value;
     cachedMaximum_ = value;
-  } else if (value != nd) {
+  } else if (!detail::isNodata(value, nd)) {
     if (value < cachedMinimum_) {
       cachedMinimum_ = value;
     } else if (value > cachedMaximum_) {
@@ -399,7 +399,7 @@ T typed_grid<T, H>::maximum() {
   const T nd = header_.getNodataValue();
   T running = nd;
   const auto visit = [&](T v) {
-    if (running == nd || (v > running && v != nd)) running = v;
+    if (detail::isNodata(running, nd) || (v > running && !detail::isNodata(v, nd))) running = v;
   };
   if (inRam_) {
     std::for_each(cells_.get(), cells_.get() + cellCount(), visit);
@@ -421,7 +421,7 @@ T typed_grid<T, H>::minimum() {
   const T nd = header_.getNodataValue();
   T running = nd;
   const auto visit = [&](T v) {
-    if (running == nd || (v < running && v != nd)) running = v;
+    if (detail::isNodata(running, nd) || (v < running && !detail::isNodata(v, nd))) running = v;
   };
   if (inRam_) {
     std::for_each(cells_.get(), cells_.get() + cellCount(), visit);

@@ -14,6 +14,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/cell_traits.h"
 #include "engine/progress_counter.h"
 #include "esri_library.h"
 #include "gv/frame/errors.h"
@@ -80,7 +81,7 @@ T cellFromWord(std::uint32_t word) {
 // plain conversion would be undefined).
 template <typename T>
 std::uint32_t wordFromCell(T value, T nodata, float missingFloat) {
-  if (value == nodata) return missingWord<T>(missingFloat);
+  if (detail::isNodata(value, nodata)) return missingWord<T>(missingFloat);
   if constexpr (kFloatLayer<T>) {
     float f;
     if (std::isfinite(value) && std::fabs(value) > std::numeric_limits<float>::max()) {
@@ -102,8 +103,8 @@ struct ReadStatistics {
   T minimum;
   explicit ReadStatistics(T nd) : nodata(nd), maximum(nd), minimum(nd) {}
   void note(T v) {
-    if (minimum == nodata || v < minimum) minimum = v;
-    if (maximum == nodata || v > maximum) maximum = v;
+    if (detail::isNodata(minimum, nodata) || v < minimum) minimum = v;
+    if (detail::isNodata(maximum, nodata) || v > maximum) maximum = v;
   }
 };
 

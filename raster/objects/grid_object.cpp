@@ -155,9 +155,11 @@ class Grid final : public gv::frame::AutomationObject<IgvGrid> {
                                  IgvCallback* cBack, VARIANT_BOOL* retval) override {
     if (!retval) return E_POINTER;
     *retval = 0;
+    // The scope outlives the guard, so even a failure the guard records
+    // reaches cBack.
+    CallbackScope scope(common_, cBack);
     return guarded(common_, [&] {
       closeGrid();
-      CallbackScope scope(common_, cBack);
       setProgressTarget(&common_);
       const std::string name = bstrToUtf8(Filename);
       const GRID_TYPE fileType = gridTypeOf(GridFileType);
@@ -191,8 +193,8 @@ class Grid final : public gv::frame::AutomationObject<IgvGrid> {
                                       VARIANT_BOOL* retval) override {
     if (!retval) return E_POINTER;
     *retval = 0;
+    CallbackScope scope(common_, cBack);
     return guarded(common_, [&] {
-      CallbackScope scope(common_, cBack);
       closeGrid();
       setProgressTarget(&common_);
 
@@ -238,8 +240,8 @@ class Grid final : public gv::frame::AutomationObject<IgvGrid> {
                                  VARIANT_BOOL* retval) override {
     if (!retval) return E_POINTER;
     *retval = 0;
+    CallbackScope scope(common_, cBack);
     return guarded(common_, [&] {
-      CallbackScope scope(common_, cBack);
       setProgressTarget(&common_);
       if (!requireGrid()) return;
       if (!engine_->save(bstrToUtf8(Filename), gridTypeOf(GridFileType), &relayProgress)) {

@@ -308,3 +308,26 @@ TEST_F(EngineAscii, ReadsAFixtureWithLeadingSpacesOnEveryLine) {
 
 }  // namespace
 }  // namespace gv::raster
+
+namespace gv::raster {
+namespace {
+
+// GDAL writes "NODATA_value nan" for grids whose no-data is NaN; NaN cells
+// are then no-data, though NaN == NaN is false.
+TEST_F(EngineAscii, NanNoDataCellsStayOutOfTheStatistics) {
+  const std::string text = "ncols 3\nnrows 2\nxllcorner 0\nyllcorner 0\ncellsize 1\nNODATA_value nan\n"
+                           "nan 4 nan\n-2 nan 9\n";
+  for (bool inRam : {true, false}) {
+    fGrid g;
+    ASSERT_TRUE(g.open(write("n.asc", text).c_str(), inRam, USE_EXTENSION, nullptr));
+    EXPECT_EQ(g.maximum(), 9.0f);
+    EXPECT_EQ(g.minimum(), -2.0f);
+    g.setValue(2, 1, std::nanf(""));  // the maximum becomes no-data: recomputed
+    g.setValue(0, 0, 1.5f);
+    EXPECT_EQ(g.maximum(), 4.0f);
+    EXPECT_EQ(g.minimum(), -2.0f);
+  }
+}
+
+}  // namespace
+}  // namespace gv::raster

@@ -2,9 +2,13 @@
 // chosen by the file or the caller, cell-typed values, the VARIANT
 // conversions, LastErrorCode from the object and the engine, header
 // snapshots, creation, and the members' answers without a grid.
+#include <dlfcn.h>
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+
+#include "gv/platform/registry.h"
 
 #include "objects_test_support.h"
 
@@ -329,7 +333,8 @@ TEST_F(GridTest, WithoutAGridMembersRecord401AndGiveNeutralValues) {
 }
 
 TEST_F(GridTest, OpenFailuresLeaveACode) {
-  writeFile(dir_.file("short.asc"), "NCOLS 3\nNROWS 2\nXLLCENTER 0\nYLLCENTER 0\nCELLSIZE 1\nNODATA_VALUE -1\n1 2 3 4\n");
+  writeFile(dir_.file("short.asc"),
+            "NCOLS 3\nNROWS 2\nXLLCENTER 0\nYLLCENTER 0\nCELLSIZE 1\nNODATA_VALUE -1\n1 2 3 4\n");
   std::string badType(600, '\0');
   badType[40] = 9;  // no cell type has code 9
   writeFile(dir_.file("badtype.bgd"), badType);
@@ -487,6 +492,33 @@ TEST_F(GridTest, DiskBasedBinaryGridWritesThrough) {
   VARIANT min;
   g->get_Minimum(&min);
   EXPECT_EQ(number(min), -2.25);
+}
+
+TEST_F(GridTest, ClassesAreRegisteredAndKeepTheLibraryLoaded) {
+  namespace registry = gv::platform::registry;
+  CLSID clsid{};
+  EXPECT_EQ(CLSIDFromProgID(u"Gvraster.gvGrid", &clsid), S_OK);
+  EXPECT_TRUE(clsid == CLSID_gvGrid);
+  EXPECT_EQ(registry::getValue(registry::Root::ClassesRoot, "Gvraster.gvGrid\\CurVer").value_or(""),
+            "Gvraster.gvGrid.1");
+  EXPECT_EQ(CLSIDFromProgID(u"Gvraster.gvHeader.1", &clsid), S_OK);
+  EXPECT_TRUE(clsid == CLSID_gvHeader);
+
+  auto h = make<IgvHeader>("Gvraster.gvHeader");
+  ComPtr<IDispatch> asDispatch = h.as<IDispatch>();
+  EXPECT_EQ(static_cast<void*>(asDispatch.get()), static_cast<void*>(h.get()));
+  asDispatch.reset();
+  h.reset();
+
+  void* library = ::dlopen(GV_RASTER_LIBRARY, RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(library, nullptr);
+  auto canUnload = reinterpret_cast<HRESULT (*)()>(::dlsym(library, "DllCanUnloadNow"));
+  ASSERT_NE(canUnload, nullptr);
+  auto g = newGrid();
+  EXPECT_EQ(canUnload(), S_FALSE);
+  g.reset();
+  EXPECT_EQ(canUnload(), S_OK);
+  ::dlclose(library);
 }
 
 TEST_F(GridTest, FileDialogFilterWithoutEsriListsFourEntries) {

@@ -2,8 +2,8 @@
 // a disk-based conversion of a grid far larger than the memory it may use.
 #include <sys/stat.h>
 
+#include <cctype>
 #include <map>
-#include <regex>
 #include <sstream>
 
 #include "tool_fixture.h"
@@ -77,11 +77,12 @@ TEST_F(ConvertTest, ProgressLinesArePercentAndMessage) {
   std::istringstream lines(run.err);
   std::string line;
   std::map<std::string, std::vector<int>> byMessage;
-  const std::regex form("^([0-9]+) (.+)$");
   while (std::getline(lines, line)) {
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(line, m, form)) << line;
-    byMessage[m[2]].push_back(std::stoi(m[1]));
+    // PERCENT, one space, MESSAGE
+    const size_t space = line.find(' ');
+    ASSERT_TRUE(space != std::string::npos && space > 0 && space + 1 < line.size()) << line;
+    for (size_t i = 0; i < space; ++i) ASSERT_TRUE(std::isdigit(static_cast<unsigned char>(line[i]))) << line;
+    byMessage[line.substr(space + 1)].push_back(std::stoi(line.substr(0, space)));
   }
   for (const char* message : {"Reading Binary Grid", "Copying cells", "Writing Ascii Grid"}) {
     SCOPED_TRACE(message);
@@ -134,8 +135,10 @@ TEST_F(ConvertTest, DiskBasedConversionStaysInBoundedMemory) {
 
   const GvRun run = runGv({"convert", "--disk", big, dir_.file("copy.bgd")});
   ASSERT_EQ(run.status, 0) << run.err;
+  // A quarter of the grid leaves room for buffers (and for a sanitizer's
+  // red zones) and is still far below holding the grid.
   const long grown = run.peakKilobytes - baseline.peakKilobytes;
-  EXPECT_LT(grown, kGridKilobytes / 8) << "peak " << run.peakKilobytes << " kB, baseline " << baseline.peakKilobytes
+  EXPECT_LT(grown, kGridKilobytes / 4) << "peak " << run.peakKilobytes << " kB, baseline " << baseline.peakKilobytes
                                        << " kB";
   EXPECT_EQ(readFile(dir_.file("copy.bgd")), readFile(big));
 

@@ -9,8 +9,10 @@
 //
 // --disk opens a binary input disk-based: the objects then hold three rows
 // of it, not the grid, and a binary output is created disk-based as well,
-// so grids larger than memory convert in bounded memory. (An ASCII output
-// is always read back into memory by the objects once written.)
+// so grids larger than memory convert in bounded memory. An ASCII grid is
+// always held in memory (the objects read an ASCII output back once it is
+// written), and a disk-based grid writes each cell through to its file, so
+// a type change on disk is bounded but slow.
 #include <string>
 
 #include "cli.h"

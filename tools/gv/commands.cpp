@@ -33,8 +33,10 @@ const std::vector<Command>& commands() {
        ".bgd binary). --type writes cells of another type (float takes the nearest value; long and\n"
        "short truncate toward zero, short keeping the low 16 bits). --disk opens a binary IN\n"
        "disk-based and creates a binary OUT disk-based, so grids larger than memory convert in\n"
-       "bounded memory (an ASCII OUT is read back into memory once written). --progress prints one\n"
-       "'PERCENT MESSAGE' line per progress report instead of the bar shown on a terminal.",
+       "bounded memory (an ASCII grid is always held in memory, so an ASCII OUT is not bounded;\n"
+       "with --type, disk-based cells are written one by one, which is slow for large grids).\n"
+       "--progress prints one 'PERCENT MESSAGE' line per progress report instead of the bar shown\n"
+       "on a terminal.",
        &runConvert},
   };
   return table;
