@@ -233,6 +233,19 @@ bool sameLayer(const std::string& a, const std::string& b) {
   return std::filesystem::equivalent(x, y, ec);
 }
 
+// The header of a grid read from a layer: the box's lower-left corner moved
+// to the centre of its cell, square cells, the layer's size.
+template <typename H, typename T>
+void headerFromLayer(H& header, const LayerWindow& layer, T nodata) {
+  header.setXllcenter(layer.box[0] + layer.cellSize * 0.5);
+  header.setYllcenter(layer.box[1] + layer.cellSize * 0.5);
+  header.setDx(layer.cellSize);
+  header.setDy(layer.cellSize);
+  header.setNodataValue(nodata);
+  header.setNumberCols(layer.cols);
+  header.setNumberRows(layer.rows);
+}
+
 }  // namespace
 
 template <typename T, typename H>
@@ -251,13 +264,7 @@ bool typed_grid<T, H>::esriReadDiskToMemory(ProgressFn cb) {
   if constexpr (kFloatLayer<T>) f.GetMissingFloat(&missingFloat);
   esriMissingFloat_ = missingFloat;
   const T nodata = nodataAfterRead<T>(missingFloat);
-  header_.setXllcenter(layer.box[0] + layer.cellSize * 0.5);
-  header_.setYllcenter(layer.box[1] + layer.cellSize * 0.5);
-  header_.setDx(layer.cellSize);
-  header_.setDy(layer.cellSize);
-  header_.setNodataValue(nodata);
-  header_.setNumberCols(layer.cols);
-  header_.setNumberRows(layer.rows);
+  headerFromLayer(header_, layer, nodata);
 
   Row buffer;
   if (!alloc()) {
@@ -313,13 +320,7 @@ bool typed_grid<T, H>::esriReadDiskToDisk() {
   if constexpr (kFloatLayer<T>) f.GetMissingFloat(&missingFloat);
   esriMissingFloat_ = missingFloat;
   const T nodata = nodataAfterRead<T>(missingFloat);
-  header_.setXllcenter(layer.box[0] + layer.cellSize * 0.5);
-  header_.setYllcenter(layer.box[1] + layer.cellSize * 0.5);
-  header_.setDx(layer.cellSize);
-  header_.setDy(layer.cellSize);
-  header_.setNodataValue(nodata);
-  header_.setNumberCols(layer.cols);
-  header_.setNumberRows(layer.rows);
+  headerFromLayer(header_, layer, nodata);
 
   const std::uint32_t missing = missingWord<T>(missingFloat);
   if (!allocateRow(esriPreviousRow_, layer.cols, missing) || !allocateRow(esriCurrentRow_, layer.cols, missing) ||

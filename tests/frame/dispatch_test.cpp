@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "test_variants.h"
 #include "widget_fixture.h"
 
 namespace gv::test {
@@ -33,31 +34,6 @@ class DispatchTest : public WidgetTest {
     }
     return widget->Invoke(idOf(name), GUID_NULL, LOCALE_NEUTRAL, flags, &params, result, nullptr, argError);
   }
-  static VARIANT i4(LONG v) {
-    VARIANT x;
-    x.vt = VT_I4;
-    x.lVal = v;
-    return x;
-  }
-  static VARIANT r8(double v) {
-    VARIANT x;
-    x.vt = VT_R8;
-    x.dblVal = v;
-    return x;
-  }
-  static VARIANT text(const char* s, std::vector<Bstr>& keep) {
-    keep.emplace_back(s);
-    VARIANT x;
-    x.vt = VT_BSTR;
-    x.bstrVal = keep.back().get();
-    return x;
-  }
-  static VARIANT missing() {
-    VARIANT x;
-    x.vt = VT_ERROR;
-    x.scode = DISP_E_PARAMNOTFOUND;
-    return x;
-  }
   std::vector<Bstr> keep;
 };
 
@@ -83,8 +59,8 @@ TEST_F(DispatchTest, OptionalArgumentsTakeTheirDefaults) {
   const Case cases[] = {
       {{text("a", keep)}, "a|7|-1|none|10"},
       {{text("a", keep), i4(3)}, "a|3|-1|none|10"},
-      {{text("a", keep), missing(), missing(), text("x", keep)}, "a|7|-1|x|10"},
-      {{text("a", keep), r8(2.6), i4(0), missing(), r8(1)}, "a|3|0|none|5"},
+      {{text("a", keep), missingArgument(), missingArgument(), text("x", keep)}, "a|7|-1|x|10"},
+      {{text("a", keep), r8(2.6), i4(0), missingArgument(), r8(1)}, "a|3|0|none|5"},
   };
   for (const auto& c : cases) {
     Variant result;

@@ -11,57 +11,13 @@
 
 #include "gv/typelib/gvraster.h"
 #include "test_support.h"
+#include "test_variants.h"
 
 namespace gv::test {
 
 using gv::platform::Bstr;
 using gv::platform::ComPtr;
 using gv::platform::Variant;
-
-inline VARIANT i2(SHORT v) {
-  VARIANT x;
-  VariantInit(&x);
-  x.vt = VT_I2;
-  x.iVal = v;
-  return x;
-}
-inline VARIANT i4(LONG v) {
-  VARIANT x;
-  VariantInit(&x);
-  x.vt = VT_I4;
-  x.lVal = v;
-  return x;
-}
-inline VARIANT r4(float v) {
-  VARIANT x;
-  VariantInit(&x);
-  x.vt = VT_R4;
-  x.fltVal = v;
-  return x;
-}
-inline VARIANT r8(double v) {
-  VARIANT x;
-  VariantInit(&x);
-  x.vt = VT_R8;
-  x.dblVal = v;
-  return x;
-}
-inline VARIANT boolean(bool v) {
-  VARIANT x;
-  VariantInit(&x);
-  x.vt = VT_BOOL;
-  x.boolVal = v ? VARIANT_TRUE : VARIANT_FALSE;
-  return x;
-}
-// The BSTR stays owned by keep.
-inline VARIANT text(const char* s, std::vector<Bstr>& keep) {
-  keep.emplace_back(s);
-  VARIANT x;
-  VariantInit(&x);
-  x.vt = VT_BSTR;
-  x.bstrVal = keep.back().get();
-  return x;
-}
 
 // A cell value read back as a double, whatever its VARIANT type; NaN for a
 // type no cell has.
