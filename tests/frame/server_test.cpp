@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "gv/platform/registry.h"
+#include "gv/typelib/gvraster.h"
 #include "widget_fixture.h"
 
 namespace gv::test {
@@ -43,6 +44,40 @@ TEST(Registration, EntriesForEveryClass) {
   EXPECT_EQ(registry::subkeys(kRoot, key),
             (std::vector<std::string>{"ProgID", "VersionIndependentProgID", "Programmable", "InprocServer32",
                                       "TypeLib"}));
+}
+
+TEST(Registration, RasterLibraryEntriesKeyForKey) {
+  ScopedRegistry scoped({GV_RASTER_LIBRARY});
+  char resolved[4096];
+  ASSERT_TRUE(::realpath(GV_RASTER_LIBRARY, resolved));
+  const std::string libid = guidToString(LIBID_GVRASTERLib);
+  const struct {
+    const char* name;
+    CLSID clsid;
+  } classes[] = {{"gvGrid", CLSID_gvGrid}, {"gvHeader", CLSID_gvHeader},
+                 {"gvESRIGridManager", CLSID_gvESRIGridManager}};
+  for (const auto& c : classes) {
+    const std::string versioned = std::string("Gvraster.") + c.name + ".1";
+    const std::string independent = std::string("Gvraster.") + c.name;
+    const std::string description = std::string(c.name) + " Class";
+    const std::string clsid = guidToString(c.clsid);
+    const std::string key = "CLSID\\" + clsid;
+    EXPECT_EQ(value(versioned), description);
+    EXPECT_EQ(registry::subkeys(kRoot, versioned), std::vector<std::string>{"CLSID"});
+    EXPECT_EQ(value(versioned + "\\CLSID"), clsid);
+    EXPECT_EQ(value(independent), description);
+    EXPECT_EQ(registry::subkeys(kRoot, independent), (std::vector<std::string>{"CLSID", "CurVer"}));
+    EXPECT_EQ(value(independent + "\\CurVer"), versioned);
+    EXPECT_EQ(value(key), description);
+    EXPECT_EQ(value(key + "\\ProgID"), versioned);
+    EXPECT_EQ(value(key + "\\VersionIndependentProgID"), independent);
+    EXPECT_EQ(registry::values(kRoot, key + "\\Programmable").size(), 0u);
+    EXPECT_EQ(value(key + "\\InprocServer32"), resolved);
+    EXPECT_EQ(value(key + "\\InprocServer32", "ThreadingModel"), "Apartment");
+    EXPECT_EQ(value(key + "\\TypeLib"), libid);
+  }
+  EXPECT_EQ(value("TypeLib\\" + libid + "\\1.0"), "gvraster 2.0 Type Library");
+  EXPECT_EQ(value("Interface\\" + guidToString(IID_IgvGrid)), "IgvGrid");
 }
 
 TEST(Registration, UnregisterLeavesTheClsidRoot) {
