@@ -164,7 +164,7 @@ bool typed_grid<T, H>::binaryReadDiskToMemory(ProgressFn cb) {
       return false;
     }
     detail::cellsToFromLittleEndian(cells + done, static_cast<std::size_t>(k));
-    for (std::int64_t i = done; i < done + k; ++i) noteReadValue(cells[i]);
+    noteReadValues(cells + done, static_cast<std::size_t>(k));
     done += k;
     progress.reached(done);
   }
@@ -208,7 +208,7 @@ bool typed_grid<T, H>::binaryReadDiskToDisk() {
         return false;
       }
       detail::cellsToFromLittleEndian(buffer.data(), static_cast<std::size_t>(k));
-      for (std::int64_t i = 0; i < k; ++i) noteReadValue(buffer[static_cast<std::size_t>(i)]);
+      noteReadValues(buffer.data(), static_cast<std::size_t>(k));
       done += k;
     }
   }

@@ -34,6 +34,17 @@ struct cell_traits<std::int16_t> {
   static constexpr DATA_TYPE kDataType = SHORT_TYPE;
 };
 
+// NaN test that compiles to a plain compare (and to false for integers).
+template <typename T>
+constexpr bool isNan(T v) {
+  if constexpr (std::is_floating_point_v<T>) {
+    return v != v;
+  } else {
+    (void)v;
+    return false;
+  }
+}
+
 // Whether v is the no-data value nd. A NaN no-data value (GDAL writes
 // "NODATA_value nan") matches every NaN cell, which == never does.
 template <typename T>

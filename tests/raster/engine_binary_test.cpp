@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -320,6 +321,54 @@ TEST_F(EngineBinary, DiskWindowAgreesWithMemoryUnderNeighbourhoodAccess) {
   }
   EXPECT_EQ(disk.maximum(), memory.maximum());
   EXPECT_EQ(disk.minimum(), memory.minimum());
+}
+
+}  // namespace
+}  // namespace gv::raster
+
+namespace gv::raster {
+namespace {
+
+// The statistics pass over binary cells runs in vector lanes; it must agree
+// with the per-cell rule wherever the extremes and the no-data cells fall.
+template <typename Grid>
+void checkStatisticsOfRead(const std::string& path, typename Grid::cell_type nd,
+                           const std::vector<typename Grid::cell_type>& cells, typename Grid::cell_type lo,
+                           typename Grid::cell_type hi) {
+  {
+    Grid g;
+    typename Grid::header_type h;
+    h.setNumberCols(static_cast<long>(cells.size()));
+    h.setNumberRows(1);
+    h.setNodataValue(nd);
+    ASSERT_TRUE(g.initialize(path.c_str(), h, nd, true, USE_EXTENSION));
+    for (size_t c = 0; c < cells.size(); ++c) g.setValue(static_cast<int>(c), 0, cells[c]);
+    ASSERT_TRUE(g.save("", USE_EXTENSION, nullptr));
+  }
+  for (bool inRam : {true, false}) {
+    Grid g;
+    ASSERT_TRUE(g.open(path.c_str(), inRam, USE_EXTENSION, nullptr));
+    EXPECT_EQ(g.minimum(), lo) << "in memory: " << inRam;
+    EXPECT_EQ(g.maximum(), hi) << "in memory: " << inRam;
+  }
+}
+
+TEST_F(EngineBinary, StatisticsOfReadCellsAgreeWithThePerCellRule) {
+  const float nan = std::nanf("");
+  std::vector<float> floats(53, -9999.0f);  // lanes of 16, plus a tail
+  floats[3] = 7.5f;
+  floats[20] = -3.0f;
+  floats[52] = 11.0f;  // the maximum in the tail
+  checkStatisticsOfRead<fGrid>(dir_.file("f.bgd"), -9999.0f, floats, -3.0f, 11.0f);
+  std::vector<float> nanNodata(40, nan);
+  nanNodata[17] = 2.0f;
+  nanNodata[39] = -1.0f;
+  checkStatisticsOfRead<fGrid>(dir_.file("n.bgd"), nan, nanNodata, -1.0f, 2.0f);
+  std::vector<std::int16_t> shorts(35, -1);
+  shorts[0] = 5;  // the seed is the first cell
+  shorts[16] = -30000;
+  shorts[34] = 30000;
+  checkStatisticsOfRead<sGrid>(dir_.file("s.bgd"), -1, shorts, -30000, 30000);
 }
 
 }  // namespace

@@ -48,6 +48,7 @@ TEST_F(InfoTest, FloatGridNumbersAreShortestInTheirOwnType) {
 
 TEST_F(InfoTest, FailuresPrintTheCodeAndTheTableText) {
   writeFile(dir_.file("notes.txt"), "not a grid");
+  writeFile(dir_.file("dem"), "a file, so no ESRI grid directory");
   std::string badType(600, '\0');
   badType[40] = 9;
   writeFile(dir_.file("bad.bgd"), badType);
@@ -60,6 +61,7 @@ TEST_F(InfoTest, FailuresPrintTheCodeAndTheTableText) {
       {dir_.file("missing.asc"), "gv: error 12: Couldn't open file.\n"},
       {dir_.file("missing"), "gv: error 12: Couldn't open file.\n"},
       {dir_.file("notes.txt"), "gv: error 13: Unsupported file extension\n"},
+      {dir_.file("dem"), "gv: error 13: Unsupported file extension\n"},
       {dir_.file("bad.bgd"), "gv: error 402: Invalid Data Type\n"},
       {dir_.file("cut.asc"), "gv: error 15: Invalid File\n"},
       {dir_.path(), "gv: error 402: Invalid Data Type\n"},  // an ESRI grid, and no ESRI library to read it
@@ -70,6 +72,14 @@ TEST_F(InfoTest, FailuresPrintTheCodeAndTheTableText) {
     EXPECT_EQ(run.err, c.err) << c.file;
     EXPECT_EQ(run.out, "") << c.file;
   }
+}
+
+TEST_F(InfoTest, ProgressLinesOnRequest) {
+  const GvRun quiet = runGv({"info", writeSmallAscii()});
+  EXPECT_EQ(quiet.err, "");
+  const GvRun run = runGv({"info", writeSmallAscii(), "--progress"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("100 Reading Ascii Grid\n"), std::string::npos) << run.err;
 }
 
 TEST_F(InfoTest, BadUsageExitsWith2) {

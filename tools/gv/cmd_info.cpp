@@ -1,8 +1,8 @@
-// gv info PATH [--json]: describes a data file. Each kind of file the
-// toolkit reads has one row in kKinds: a test that claims a path by its
-// name, and a describer that opens it through the objects of its library
-// and prints what it holds. Grids are the first kind; shapefiles, tables
-// and images join the table as their libraries grow objects.
+// gv info PATH [--json] [--progress]: describes a data file. Each kind of
+// file the toolkit reads has one row in kKinds: a test that claims a path by
+// its name, and a describer that opens it through the objects of its
+// library and prints what it holds. Grids are the first kind; shapefiles,
+// tables and images join the table as their libraries grow objects.
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -109,11 +109,11 @@ struct Description {
 
 bool claimsGrid(const std::string& path) { return !gridFormatOfName(path).empty(); }
 
-int describeGrid(const std::string& path, bool json) {
+int describeGrid(const std::string& path, bool json, bool progressLines) {
   ComPtr<IgvGrid> grid = newGrid();
   if (!grid) return kExitFailure;
 
-  Reporter reporter(false);
+  Reporter reporter(progressLines);
   Bstr name(path);
   VARIANT_BOOL opened = 0;
   grid->Open(name.get(), gvUnknown, -1, gvUseExtension, &reporter, &opened);
@@ -172,7 +172,7 @@ int describeGrid(const std::string& path, bool json) {
 struct Kind {
   const char* name;
   bool (*claims)(const std::string& path);
-  int (*describe)(const std::string& path, bool json);
+  int (*describe)(const std::string& path, bool json, bool progressLines);
 };
 
 const Kind kKinds[] = {
@@ -184,13 +184,14 @@ const Kind kKinds[] = {
 int runInfo(const Args& args) {
   Args rest = args;
   const bool json = takeFlag(rest, "--json");
+  const bool progressLines = takeFlag(rest, "--progress");
   const Command& self = commandNamed("info");
   if (rest.size() != 1) return usage(self, rest.empty() ? "no file given" : "expected one file");
   if (rest.front().rfind("--", 0) == 0) return usage(self, "unknown option " + rest.front());
   const std::string& path = rest.front();
   if (!pathExists(path)) return failWithTableCode(kCouldntOpenFile);
   for (const Kind& kind : kKinds)
-    if (kind.claims(path)) return kind.describe(path, json);
+    if (kind.claims(path)) return kind.describe(path, json, progressLines);
   return failWithTableCode(kUnsupportedFileExtension);
 }
 

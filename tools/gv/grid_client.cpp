@@ -19,6 +19,14 @@ std::string upper(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
   return text;
 }
+
+std::string formatOfExtension(const std::string& extension) {
+  const std::string upperCase = upper(extension);
+  if (upperCase == "ASC") return "ascii";
+  if (upperCase == "BGD") return "binary";
+  if (upperCase == "DDF") return "sdts";
+  return "";
+}
 }  // namespace
 
 ComPtr<IgvGrid> newGrid() {
@@ -77,18 +85,28 @@ bool pathExists(const std::string& path) {
 }
 
 std::string gridFormatOfName(const std::string& path) {
-  std::string trimmed = path;
-  while (trimmed.size() > 1 && (trimmed.back() == '/' || trimmed.back() == '\\')) trimmed.pop_back();
+  if (path.empty()) return "";
+  std::string stripped = path;
+  while (!stripped.empty() && (stripped.back() == '/' || stripped.back() == '\\')) stripped.pop_back();
   struct stat info {};
-  if (::stat(trimmed.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return "esri";
-  const auto separator = path.find_last_of("/\\");
-  const auto dot = path.find_last_of('.');
-  if (dot == std::string::npos || (separator != std::string::npos && dot < separator)) return "esri";
-  const std::string extension = upper(path.substr(dot + 1));
-  if (extension == "ASC") return "ascii";
-  if (extension == "BGD") return "binary";
-  if (extension == "DDF") return "sdts";
-  return "";
+  if (::stat(stripped.empty() ? "/" : stripped.c_str(), &info) == 0) {
+    if (S_ISDIR(info.st_mode)) return "esri";
+    // An existing file goes by the text after the last '.' of its own name,
+    // or by its whole own name when there is none: notes.txt and a bare
+    // "dem" file are no grids.
+    const auto separator = stripped.find_last_of("/\\");
+    const std::string own = separator == std::string::npos ? stripped : stripped.substr(separator + 1);
+    const auto dot = own.find_last_of('.');
+    return formatOfExtension(dot == std::string::npos ? own : own.substr(dot + 1));
+  }
+  // A name that is not there yet: a '.' nearer the end than any separator
+  // makes the last three characters the extension (names shorter than five
+  // characters have none); otherwise it names a new ESRI grid directory.
+  for (std::size_t i = path.size(); i-- > 0;) {
+    if (path[i] == '.') return path.size() < 5 ? "" : formatOfExtension(path.substr(path.size() - 3));
+    if (path[i] == '/' || path[i] == '\\') return "esri";
+  }
+  return "esri";
 }
 
 }  // namespace gv::cli

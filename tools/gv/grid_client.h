@@ -28,10 +28,11 @@ int failWithTableCode(long code);
 const char* dataTypeName(gvDataType type);
 bool dataTypeFromName(const std::string& name, gvDataType& type);
 
-// The grid format a path stands for, decided from the name as the grid
-// objects decide it when asked to use the extension: "ascii" (.asc),
-// "binary" (.bgd), "sdts" (.ddf), "esri" (a directory, or a name without an
-// extension), or "" for any other name.
+// The grid format a path stands for, decided from the name exactly as the
+// grid objects decide it when asked to use the extension: "ascii" (.asc),
+// "binary" (.bgd), "sdts" (.ddf), "esri" (a directory, or a name that is not
+// there and has no extension), or "" for anything else (an existing file
+// without a grid extension, such as notes.txt or a bare "dem" file).
 std::string gridFormatOfName(const std::string& path);
 
 bool pathExists(const std::string& path);

@@ -34,6 +34,15 @@ namespace detail {
 class TextScanner;    // buffered, bounded token reader of ASCII grids
 class OutputFile;     // buffered writer to a temporary file renamed on commit
 enum class BinaryHeaderStatus { ok, truncated, invalid };
+
+// The cell block of an in-memory grid. Large blocks are private anonymous
+// mappings asked for huge pages and prefaulted, which halves the time to
+// fill them from a file; small ones come from the heap.
+GV_RASTER_API void* allocateCellBlock(std::size_t bytes);
+struct GV_RASTER_API CellBlockRelease {
+  std::size_t bytes = 0;
+  void operator()(void* block) const;
+};
 }  // namespace detail
 
 template <typename T, typename H>
@@ -139,6 +148,8 @@ class GV_RASTER_API typed_grid {
   // extremes, later values other than no-data widen them.
   void resetStatistics(T value);
   void noteReadValue(T value);
+  // noteReadValue over a run of cells, with the extremes kept in locals.
+  void noteReadValues(const T* cells, std::size_t count);
   std::size_t cellCount() const;
   // Appends a backslash to an ESRI grid name that ends in neither separator.
   void ensureEsriSeparator();
@@ -200,7 +211,7 @@ class GV_RASTER_API typed_grid {
   H header_;
   bool inRam_ = true;
   // One block of rows x columns cells and the row pointers into it.
-  std::unique_ptr<T[]> cells_;
+  std::unique_ptr<T[], detail::CellBlockRelease> cells_;
   std::unique_ptr<T*[]> rows_;
   T cachedMaximum_;
   T cachedMinimum_;
