@@ -40,8 +40,8 @@ void AsciiWrite(benchmark::State& state) {
   reportThroughput(state, fileSize(target));
 }
 
-BENCHMARK(AsciiRead)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(AsciiWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(AsciiRead)->Apply(gridBenchmark);
+BENCHMARK(AsciiWrite)->Apply(gridBenchmark);
 
 }  // namespace
 }  // namespace gv::bench

@@ -41,8 +41,8 @@ void BinaryWrite(benchmark::State& state) {
   reportThroughput(state, fileSize(target));
 }
 
-BENCHMARK(BinaryRead)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BinaryWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BinaryRead)->Apply(gridBenchmark);
+BENCHMARK(BinaryWrite)->Apply(gridBenchmark);
 
 }  // namespace
 }  // namespace gv::bench

@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
-"""Prints the benchmark table of bench/run from the files it collected:
-gv.json (Google Benchmark), outside.json (hyperfine), memory.txt, sizes.txt."""
+"""report.py RESULTS_DIR [min|median]: prints the benchmark table of bench/run
+from the files it collected there: gv.json (Google Benchmark), outside.json
+(hyperfine), memory.txt and sizes.txt. Times are the fastest run of each
+side (min, the default) or the median run."""
 import json
 import os
 import sys
@@ -8,8 +10,9 @@ import sys
 CELLS = 4000 * 4000
 
 
-def our_times(path):
-    """Seconds per iteration of each benchmark (median of the repetitions)."""
+def our_times(path, statistic):
+    """Seconds per iteration of each benchmark: the given statistic of its
+    repetitions (min or median), or the single run without repetitions."""
     with open(path) as f:
         runs = json.load(f)["benchmarks"]
     scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
@@ -19,19 +22,19 @@ def our_times(path):
         if run.get("error_occurred"):
             times[name] = None
             continue
-        is_median = run.get("aggregate_name") == "median"
-        if run.get("run_type") == "aggregate" and not is_median:
+        chosen = run.get("aggregate_name") == statistic
+        if run.get("run_type") == "aggregate" and not chosen:
             continue
-        if name in times and not is_median:
+        if name in times and not chosen:
             continue
         times[name] = run["real_time"] * scale[run["time_unit"]]
     return times
 
 
-def outside_times(path):
-    """Median seconds of each hyperfine command."""
+def outside_times(path, statistic):
+    """Seconds of each hyperfine command (min or median of its runs)."""
     with open(path) as f:
-        return {r["command"]: r["median"] for r in json.load(f)["results"]}
+        return {r["command"]: r[statistic] for r in json.load(f)["results"]}
 
 
 def sizes(path):
@@ -62,8 +65,9 @@ def fmt(value, form="{:.1f}"):
 
 def main():
     directory = sys.argv[1]
-    ours = our_times(os.path.join(directory, "gv.json"))
-    theirs = outside_times(os.path.join(directory, "outside.json"))
+    statistic = sys.argv[2] if len(sys.argv) > 2 else "min"
+    ours = our_times(os.path.join(directory, "gv.json"), statistic)
+    theirs = outside_times(os.path.join(directory, "outside.json"), statistic)
     size = sizes(os.path.join(directory, "sizes.txt"))
     mem = memory(os.path.join(directory, "memory.txt"))
 
@@ -101,8 +105,9 @@ def main():
         row(f"3x3 scan in memory, {access}", "ScanInMemory" + suffix, grid_bytes)
         row(f"3x3 scan disk-based, {access}", "ScanDisk" + suffix, grid_bytes)
 
-    print("Speeds (MB = 10^6 bytes; GDAL times less its start-up of "
-          f"{startup * 1e3:.0f} ms; ratio = GDAL's time / ours)")
+    chosen = "fastest run" if statistic == "min" else "median run"
+    print(f"Speeds ({chosen} of each side; MB = 10^6 bytes; GDAL times less its "
+          f"start-up of {startup * 1e3:.0f} ms; ratio = GDAL's time / ours)")
     header = ("figure", "ours MB/s", "ours Mcell/s", "GDAL MB/s", "GDAL Mcell/s", "ratio")
     widths = (36, 10, 12, 10, 12, 7)
     print("  ".join(h.ljust(w) if i == 0 else h.rjust(w) for i, (h, w) in

@@ -72,10 +72,10 @@ void ScanDisk(benchmark::State& state) { scan<Access::call>(state, false); }
 void ScanInMemoryGetValue(benchmark::State& state) { scan<Access::getValue>(state, true); }
 void ScanDiskGetValue(benchmark::State& state) { scan<Access::getValue>(state, false); }
 
-BENCHMARK(ScanInMemory)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(ScanDisk)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(ScanInMemoryGetValue)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(ScanDiskGetValue)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ScanInMemory)->Apply(gridBenchmark);
+BENCHMARK(ScanDisk)->Apply(gridBenchmark);
+BENCHMARK(ScanInMemoryGetValue)->Apply(gridBenchmark);
+BENCHMARK(ScanDiskGetValue)->Apply(gridBenchmark);
 
 }  // namespace
 }  // namespace gv::bench

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -47,10 +48,25 @@ OutputFile::~OutputFile() {
 bool OutputFile::create(const std::string& target) {
   if (target.empty()) return false;
   struct stat st {};
-  // A directory of that name can never be replaced by a grid file.
-  if (::stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return false;
+  if (::stat(target.c_str(), &st) == 0) {
+    // A directory of that name can never be replaced by a grid file.
+    if (S_ISDIR(st.st_mode)) return false;
+    // Nor can a file the caller may not write: renaming over it would
+    // bypass its protection, where opening it for writing fails.
+    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return false;
+  }
   target_ = target;
-  std::string pattern = directoryOf(target) + "/.gvtmp-XXXXXX";
+  // A grid reached through a symbolic link is written where the link points,
+  // as writing to the name would: renaming over the link would replace the
+  // link and leave the file it names unchanged.
+  struct stat link {};
+  if (::lstat(target.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    if (char* real = ::realpath(target.c_str(), nullptr)) {
+      target_ = real;
+      std::free(real);
+    }
+  }
+  std::string pattern = directoryOf(target_) + "/.gvtmp-XXXXXX";
   fd_ = ::mkstemp(pattern.data());
   if (fd_ < 0) return false;
   tempName_ = pattern;

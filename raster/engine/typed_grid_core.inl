@@ -50,6 +50,9 @@ bool typed_grid<T, H>::open(const char* filename, bool inRam, GRID_TYPE type, Pr
   inRam_ = inRam;
   if (filename == nullptr || filename[0] == '\0') {
     recordError(gv::frame::kInvalidFilename);
+    // A disk-based grid keeps its dimensions through close(): without this
+    // the grid would claim cells it does not hold.
+    abandon();
     return false;
   }
   filename_ = filename;

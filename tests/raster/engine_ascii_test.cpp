@@ -245,6 +245,11 @@ TEST_F(EngineAscii, FailedSaveLeavesTheOldFile) {
   if (::geteuid() != 0) {
     EXPECT_FALSE(g.save(target.c_str(), USE_EXTENSION, nullptr));
     EXPECT_EQ(g.LastErrorCode(), 14);
+    // A read-only file is not replaced, though its directory is writable.
+    ::chmod(path.c_str(), 0444);
+    EXPECT_FALSE(g.save(path.c_str(), USE_EXTENSION, nullptr));
+    EXPECT_EQ(g.LastErrorCode(), 14);
+    ::chmod(path.c_str(), 0644);
   }
   // A target that is a directory cannot be replaced.
   EXPECT_FALSE(g.save(locked.c_str(), ASCII_GRID, nullptr));
@@ -252,6 +257,20 @@ TEST_F(EngineAscii, FailedSaveLeavesTheOldFile) {
   EXPECT_EQ(gv::test::readFile(path), "NCOLS 1\nNROWS 1\n42\n");
   ASSERT_TRUE(g.save(path.c_str(), USE_EXTENSION, nullptr));
   EXPECT_NE(gv::test::readFile(path).find("\n1 \n"), std::string::npos);
+}
+
+TEST_F(EngineAscii, SavingThroughASymbolicLinkWritesTheFileItNames) {
+  const std::string real = write("real.asc", "NCOLS 1\nNROWS 1\n42\n");
+  const std::string link = dir_.file("link.asc");
+  ASSERT_EQ(::symlink(real.c_str(), link.c_str()), 0);
+  dGrid g;
+  ASSERT_TRUE(g.open(link.c_str(), true, USE_EXTENSION, nullptr));
+  g.setValue(0, 0, 7.0);
+  ASSERT_TRUE(g.save("", USE_EXTENSION, nullptr));
+  struct stat st {};
+  ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_NE(gv::test::readFile(real).find("\n7 \n"), std::string::npos);
 }
 
 // Runs f with writes limited to limit bytes per file (a write beyond fails

@@ -167,6 +167,23 @@ TEST_F(EngineBinary, BadFilesFail) {
   EXPECT_EQ(g.LastErrorCode(), 14);
 }
 
+// Closing a disk-based grid keeps its header; an open that then fails on
+// its name must still leave no cells claimed.
+TEST_F(EngineBinary, AnOpenWithoutANameAfterADiskGridLeavesItEmpty) {
+  const std::string path = saveSample<dGrid>("was.bgd");
+  for (const char* name : {"", static_cast<const char*>(nullptr)}) {
+    for (bool inRam : {true, false}) {
+      dGrid g;
+      ASSERT_TRUE(g.open(path.c_str(), false, USE_EXTENSION, nullptr));
+      EXPECT_FALSE(g.open(name, inRam, USE_EXTENSION, nullptr));
+      EXPECT_EQ(g.LastErrorCode(), 4);
+      EXPECT_EQ(g.getHeader().getNumberRows(), 0) << inRam;
+      EXPECT_EQ(g.getValue(0, 0), -99.0) << inRam;
+      EXPECT_EQ(g.LastErrorCode(), 1);
+    }
+  }
+}
+
 TEST_F(EngineBinary, DiskBasedCellsWriteThroughInsideAndOutsideTheWindow) {
   lGrid g;
   lHeader h;

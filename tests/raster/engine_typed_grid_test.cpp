@@ -200,6 +200,20 @@ TEST(EngineTypedGrid, LifecycleCodes) {
   EXPECT_EQ(g.getValue(0, 0), g.getHeader().getNodataValue());
 }
 
+// An ESRI grid is named by its directory: a save as ESRI gives the name one
+// separator at its end, whether or not ESRI's library is there to write it.
+TEST(EngineTypedGrid, EsriNamesEndInOneSeparator) {
+  gv::test::TempDir dir;
+  const std::string base = dir.file("dem");
+  for (const std::string& name : {base, base + "/", base + "\\"}) {
+    dGrid g;
+    initializeInMemory(g, 2, 2, 1.0);
+    g.save(name.c_str(), ESRI_GRID, nullptr);
+    EXPECT_EQ(g.getFilename(), name == base ? base + "/" : name);
+    EXPECT_EQ(g.getGridFileType(), ESRI_GRID);
+  }
+}
+
 TEST(EngineTypedGrid, SetHeaderKeepsDimensionsAndRefusesBadCellSizes) {
   sGrid g;
   initializeInMemory(g, 3, 2, 1);

@@ -131,5 +131,34 @@ TEST_F(GridDispatchTest, AScriptCreatesEditsSavesAndReopensAGrid) {
   EXPECT_EQ(cols.get()->lVal, 4);
 }
 
+// What a script passes that a C++ client would not: a callback as an
+// IDispatch argument, optional arguments marked missing, a VT_BOOL cell, an
+// empty VARIANT for the header.
+TEST_F(GridDispatchTest, CallbacksAndRefusalsThroughInvoke) {
+  std::vector<Bstr> keep;
+  const std::string path = dir_.file("f.bgd");
+  writeGrid(path, gvFloat, 3, 2);
+  RecordingCallback perCall, global;  // outlive the grid that holds one of them
+  auto g = newGrid();
+  call(g.get(), u"GlobalCallback", DISPATCH_PROPERTYPUT, {dispatch(&global)});
+  Variant opened = call(g.get(), u"Open", DISPATCH_METHOD,
+                        {text(path.c_str(), keep), missingArgument(), missingArgument(), missingArgument(),
+                         dispatch(&perCall)});
+  EXPECT_EQ(opened.get()->boolVal, 1);
+  EXPECT_FALSE(perCall.percents().empty());
+  EXPECT_TRUE(global.events.empty());
+  EXPECT_EQ(call(g.get(), u"Value", DISPATCH_PROPERTYGET, {i4(1), i4(1)}).type(), VT_R4);
+
+  call(g.get(), u"Value", DISPATCH_PROPERTYPUT, {i4(0), i4(0), boolean(true)});
+  EXPECT_EQ(call(g.get(), u"LastErrorCode", DISPATCH_PROPERTYGET, {}).get()->lVal, 16);
+  EXPECT_EQ(global.errorCodes(), std::vector<long>{16});
+
+  VARIANT empty;
+  VariantInit(&empty);
+  Variant made = call(g.get(), u"CreateNew", DISPATCH_METHOD, {text(path.c_str(), keep), empty, i4(gvShort), r8(1)});
+  EXPECT_EQ(made.get()->boolVal, 0);
+  EXPECT_EQ(call(g.get(), u"LastErrorCode", DISPATCH_PROPERTYGET, {}).get()->lVal, 2);
+}
+
 }  // namespace
 }  // namespace gv::test

@@ -1,9 +1,10 @@
 // gv info on grids written by GDAL agrees with gdalinfo on the size, the
-// georeference and the no-data value; and GDAL reads what gv convert writes
+// georeference, the no-data value and the extremes; and GDAL reads what gv convert writes
 // with the georeference gv reported. Skipped where GDAL's tools are absent.
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <utility>
 
 #include "tool_fixture.h"
 
@@ -53,7 +54,7 @@ class GdalInteropTest : public ToolTest {
     const GvRun gv = runGv({"info", "--json", path});
     ASSERT_EQ(gv.status, 0) << gv.err;
     std::string gdal;
-    ASSERT_EQ(runCommand("gdalinfo -json '" + path + "' 2>/dev/null", &gdal), 0);
+    ASSERT_EQ(runCommand("gdalinfo -json -stats '" + path + "' 2>/dev/null", &gdal), 0);
 
     const std::vector<double> size = jsonArray(gdal, "size");
     const std::vector<double> transform = jsonArray(gdal, "geoTransform");
@@ -72,6 +73,12 @@ class GdalInteropTest : public ToolTest {
     EXPECT_TRUE(sameNumber(west, transform[0])) << west << " vs " << transform[0];
     EXPECT_TRUE(sameNumber(north, transform[3])) << north << " vs " << transform[3];
     EXPECT_TRUE(sameNumber(jsonNumber(gv.out, "nodata"), jsonNumber(gdal, "noDataValue")));
+    // gdalinfo prints statistics with three decimals, of the cells as it
+    // types them (often float where gv reads double).
+    for (const auto& [ours, theirs] : {std::pair{"min", "minimum"}, std::pair{"max", "maximum"}}) {
+      const double a = jsonNumber(gv.out, ours), b = jsonNumber(gdal, theirs);
+      EXPECT_NEAR(a, b, 5e-4 + 1e-6 * std::fabs(b)) << ours;
+    }
   }
 
   std::string gdalAscii(const std::string& source, const std::string& name, const std::string& options = "") {
@@ -89,6 +96,7 @@ TEST_F(GdalInteropTest, GridsWrittenByGdalDescribeAlike) {
   expectAgreement(gdalAscii(fixtures + "terra_elev.tif", "terra.asc"));                   // integer cells
   expectAgreement(gdalAscii(fixtures + "spdata_elev.tif", "spdata.asc"));                 // NaN no-data
   expectAgreement(gdalAscii(fixtures + "terra_elev.tif", "wide.asc", "-tr 0.01 0.005"));  // DX and DY
+  expectAgreement(gdalAscii(fixtures + "terra_elev.tif", "scaled.asc", "-ot Float32 -scale 0 2000 -1 1"));
 }
 
 TEST_F(GdalInteropTest, GdalReadsWhatConvertWrites) {

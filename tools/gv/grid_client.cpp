@@ -56,6 +56,9 @@ int failWithTableCode(long code) {
 int failFrom(IgvGrid* grid) {
   LONG code = 0;
   grid->get_LastErrorCode(&code);
+  // A failure the object left no code for (a helper object it could not
+  // create, say) is still a failure, never "error 0: No Error".
+  if (code == 0) return failPlain("the grid operation failed without an error code");
   return failWithCode(grid, code);
 }
 
