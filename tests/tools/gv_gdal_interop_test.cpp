@@ -90,7 +90,7 @@ class GdalInteropTest : public ToolTest {
 };
 
 TEST_F(GdalInteropTest, GridsWrittenByGdalDescribeAlike) {
-  const std::string fixtures = GV_FIXTURES_DIR "/raster/";
+  const std::string fixtures = GV_TEST_DATA_DIR "/raster/";
   std::filesystem::copy_file(fixtures + "jacksboro_dem.asc", dir_.file("jacksboro.asc"));
   expectAgreement(dir_.file("jacksboro.asc"));                                          // corner keywords
   expectAgreement(gdalAscii(fixtures + "terra_elev.tif", "terra.asc"));                   // integer cells
@@ -100,7 +100,7 @@ TEST_F(GdalInteropTest, GridsWrittenByGdalDescribeAlike) {
 }
 
 TEST_F(GdalInteropTest, GdalReadsWhatConvertWrites) {
-  const std::string source = gdalAscii(GV_FIXTURES_DIR "/raster/terra_elev.tif", "terra.asc");
+  const std::string source = gdalAscii(GV_TEST_DATA_DIR "/raster/terra_elev.tif", "terra.asc");
   const std::string ours = dir_.file("ours.asc");
   ASSERT_EQ(runGv({"convert", source, dir_.file("ours.bgd"), "--type", "short"}).status, 0);
   ASSERT_EQ(runGv({"convert", dir_.file("ours.bgd"), ours}).status, 0);
