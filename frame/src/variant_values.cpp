@@ -17,20 +17,6 @@ locale_t cLocale() {
   return locale;
 }
 
-std::int32_t saturatedLong(long long value) {
-  if (value < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
-  if (value > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
-  return static_cast<std::int32_t>(value);
-}
-
-std::int64_t truncateTo64(double value) {
-  if (std::isnan(value)) return 0;
-  // 2^63 is exact as a double; anything at or beyond it saturates.
-  if (value <= -9223372036854775808.0) return std::numeric_limits<std::int64_t>::min();
-  if (value >= 9223372036854775808.0) return std::numeric_limits<std::int64_t>::max();
-  return static_cast<std::int64_t>(value);
-}
-
 // The value of a VARIANT of one of the accepted types, by reference or not;
 // kRefused for every other type.
 struct Number {
@@ -86,14 +72,6 @@ std::int32_t parseLeadingLong(std::string_view text) {
   // strtoll saturates on overflow where atoi would be undefined.
   return saturatedLong(::strtoll_l(terminated.c_str(), nullptr, 10, cLocale()));
 }
-
-std::int32_t truncateToLong(double value) { return saturatedLong(truncateTo64(value)); }
-
-std::int16_t lowBits16(std::int64_t value) {
-  return static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::uint64_t>(value) & 0xFFFFu));
-}
-
-std::int16_t truncateToShort(double value) { return lowBits16(truncateTo64(value)); }
 
 bool variantToDouble(const VARIANT& value, double& out) {
   const Number n = read(value);

@@ -6,42 +6,19 @@
 #include <limits>
 #include <new>
 
+#include "gv/frame/number_rules.h"
 #include "gv/raster/esri_use.h"
 #include "gv/raster/grid_manager.h"
 
 namespace gv::raster {
 namespace {
 
-std::int64_t truncated64(double v) {
-  if (std::isnan(v)) return 0;
-  if (v <= -9223372036854775808.0) return std::numeric_limits<std::int64_t>::min();
-  if (v >= 9223372036854775808.0) return std::numeric_limits<std::int64_t>::max();
-  return static_cast<std::int64_t>(v);  // truncates toward zero
-}
-
-template <typename T>
-T fromDouble(double v) {
-  if constexpr (std::is_same_v<T, double>) {
-    return v;
-  } else if constexpr (std::is_same_v<T, float>) {
-    return static_cast<float>(v);
-  } else if constexpr (std::is_same_v<T, std::int32_t>) {
-    const std::int64_t t = truncated64(v);
-    if (t < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
-    if (t > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
-    return static_cast<std::int32_t>(t);
-  } else {
-    // The low 16 bits, two's complement.
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::uint64_t>(truncated64(v)) & 0xFFFFu));
-  }
-}
-
 template <typename TypedHeader>
 TypedHeader convertHeader(header& h) {
   TypedHeader out;
   out.setNumberCols(h.getNumberCols());
   out.setNumberRows(h.getNumberRows());
-  out.setNodataValue(fromDouble<typename TypedHeader::nodata_type>(h.getNodataValue()));
+  out.setNodataValue(gv::frame::cellFromDouble<typename TypedHeader::nodata_type>(h.getNodataValue()));
   out.setDx(h.getDx());
   out.setDy(h.getDy());
   out.setXllcenter(h.getXllcenter());
@@ -106,19 +83,19 @@ bool grid::initialize(const char* filename, header h, double initialValue, DATA_
     switch (dataType) {
       case DOUBLE_TYPE: {
         auto& g = grid_.emplace<std::unique_ptr<dGrid>>(std::make_unique<dGrid>());
-        return g->initialize(filename, dh_copyFromHeader(h), fromDouble<double>(initialValue), inRam, type);
+        return g->initialize(filename, dh_copyFromHeader(h), gv::frame::cellFromDouble<double>(initialValue), inRam, type);
       }
       case FLOAT_TYPE: {
         auto& g = grid_.emplace<std::unique_ptr<fGrid>>(std::make_unique<fGrid>());
-        return g->initialize(filename, fh_copyFromHeader(h), fromDouble<float>(initialValue), inRam, type);
+        return g->initialize(filename, fh_copyFromHeader(h), gv::frame::cellFromDouble<float>(initialValue), inRam, type);
       }
       case LONG_TYPE: {
         auto& g = grid_.emplace<std::unique_ptr<lGrid>>(std::make_unique<lGrid>());
-        return g->initialize(filename, lh_copyFromHeader(h), fromDouble<std::int32_t>(initialValue), inRam, type);
+        return g->initialize(filename, lh_copyFromHeader(h), gv::frame::cellFromDouble<std::int32_t>(initialValue), inRam, type);
       }
       case SHORT_TYPE: {
         auto& g = grid_.emplace<std::unique_ptr<sGrid>>(std::make_unique<sGrid>());
-        return g->initialize(filename, sh_copyFromHeader(h), fromDouble<std::int16_t>(initialValue), inRam, type);
+        return g->initialize(filename, sh_copyFromHeader(h), gv::frame::cellFromDouble<std::int16_t>(initialValue), inRam, type);
       }
       default:
         return false;
@@ -172,7 +149,7 @@ void grid::setValue(int column, int row, double value) {
       [&](auto& g) {
         if constexpr (!std::is_same_v<std::decay_t<decltype(g)>, std::monostate>) {
           using T = typename std::decay_t<decltype(*g)>::cell_type;
-          g->setValue(column, row, fromDouble<T>(value));
+          g->setValue(column, row, gv::frame::cellFromDouble<T>(value));
         }
       },
       grid_);
@@ -183,7 +160,7 @@ void grid::clear(double value) {
       [&](auto& g) {
         if constexpr (!std::is_same_v<std::decay_t<decltype(g)>, std::monostate>) {
           using T = typename std::decay_t<decltype(*g)>::cell_type;
-          g->clear(fromDouble<T>(value));
+          g->clear(gv::frame::cellFromDouble<T>(value));
         }
       },
       grid_);

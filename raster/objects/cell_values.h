@@ -12,21 +12,8 @@
 
 namespace gv::raster::objects {
 
-// A value that was converted to double first: the nearest float; long and
-// short truncated toward zero, short then reduced to its low 16 bits.
-template <typename T>
-T cellFromDouble(double value) {
-  if constexpr (std::is_same_v<T, double>) {
-    return value;
-  } else if constexpr (std::is_same_v<T, float>) {
-    return static_cast<float>(value);
-  } else if constexpr (std::is_same_v<T, std::int32_t>) {
-    return gv::frame::truncateToLong(value);
-  } else {
-    static_assert(std::is_same_v<T, std::int16_t>);
-    return gv::frame::truncateToShort(value);
-  }
-}
+// A value that was converted to double first (the shared number rules).
+using gv::frame::cellFromDouble;
 
 // A VARIANT converted straight to the cell type (the no-data value of a
 // header on its way into a typed header). False for a type the conversion

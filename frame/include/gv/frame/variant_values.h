@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "gv/frame/number_rules.h"
 #include "gv/platform/variant.h"
 
 namespace gv::frame {
@@ -30,13 +31,6 @@ bool variantToDouble(const VARIANT& value, double& out);
 bool variantToFloat(const VARIANT& value, float& out);
 bool variantToLong(const VARIANT& value, std::int32_t& out);
 bool variantToShort(const VARIANT& value, std::int16_t& out);
-
-// The double-to-integer rules of the table, for values that are doubles
-// already (a cell value on its way to a long or short grid).
-std::int32_t truncateToLong(double value);
-std::int16_t truncateToShort(double value);
-// Two's complement low 16 bits: 70000 becomes 4464.
-std::int16_t lowBits16(std::int64_t value);
 
 // C atof and atoi over a text that need not end in a zero byte: leading
 // white space, an optional sign, then the longest number that follows
