@@ -1,6 +1,8 @@
 // The registry stand-in: a tree of keys kept in one text file.
 #include "gv/platform/registry.h"
 
+#include "gv/platform/file_io.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -15,6 +17,8 @@
 
 namespace gv::platform::registry {
 namespace {
+
+using gv::platform::ReplacingFile;
 
 constexpr std::string_view kFileMagic = "GV Registry 1";
 constexpr std::string_view kClassesRootName = "HKEY_CLASSES_ROOT";
@@ -265,31 +269,13 @@ bool makeParentDirectories(const std::string& path) {
   return true;
 }
 
-bool writeAll(int fd, const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
 // Complete new content in a temporary beside the target, then rename: a
 // reader sees the old file or the new one, never a part.
 bool replaceFile(const std::string& path, const std::string& text) {
-  std::string tmpl = path + ".XXXXXX";
-  int fd = ::mkstemp(tmpl.data());
-  if (fd < 0) return false;
-  ::fchmod(fd, 0644);  // mkstemp makes 0600; the registry is readable by all
-  bool ok = writeAll(fd, text) && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  if (ok) ok = ::rename(tmpl.c_str(), path.c_str()) == 0;
-  if (!ok) ::unlink(tmpl.c_str());
-  return ok;
+  ReplacingFile out;
+  if (!out.create(path)) return false;
+  out.write(text);
+  return out.commit();
 }
 
 class TreeEditor final : public Editor {

@@ -12,7 +12,7 @@
 #include "cell_traits.h"
 #include "gv/frame/errors.h"
 #include "gv/raster/typed_grid.h"
-#include "output_file.h"
+#include "gv/platform/file_io.h"
 #include "progress_counter.h"
 #include "text_scanner.h"
 
@@ -31,7 +31,7 @@ inline std::string upperCase(std::string_view text) {
 inline constexpr std::size_t kAsciiTextLength = 255;
 
 template <typename V>
-void writeNumberLine(OutputFile& out, const char* keyword, V value) {
+void writeNumberLine(gv::platform::ReplacingFile& out, const char* keyword, V value) {
   out.write(keyword, std::char_traits<char>::length(keyword));
   char* p = out.reserve(kMaxNumberText + 1);
   char* end = formatNumber(p, value);
@@ -223,7 +223,7 @@ bool typed_grid<T, H>::asciiReadDiskToMemory(ProgressFn cb) {
 }
 
 template <typename T, typename H>
-bool typed_grid<T, H>::asciiWriteHeader(detail::OutputFile& out) {
+bool typed_grid<T, H>::asciiWriteHeader(gv::platform::ReplacingFile& out) {
   detail::writeNumberLine(out, "NCOLS ", header_.getNumberCols());
   detail::writeNumberLine(out, "NROWS ", header_.getNumberRows());
   detail::writeNumberLine(out, "XLLCENTER ", header_.getXllcenter());
@@ -240,7 +240,7 @@ bool typed_grid<T, H>::asciiWriteHeader(detail::OutputFile& out) {
 }
 
 template <typename T, typename H>
-bool typed_grid<T, H>::asciiWriteFooter(detail::OutputFile& out) {
+bool typed_grid<T, H>::asciiWriteFooter(gv::platform::ReplacingFile& out) {
   out.write("PROJECTION ", 11);
   out.write(header_.getProjection());
   out.put('\n');
@@ -252,7 +252,7 @@ bool typed_grid<T, H>::asciiWriteFooter(detail::OutputFile& out) {
 
 template <typename T, typename H>
 bool typed_grid<T, H>::asciiWriteFile(const std::string& filename, ProgressFn cb) {
-  detail::OutputFile out;
+  gv::platform::ReplacingFile out;
   if (!out.create(filename)) {
     recordError(gv::frame::kCouldntCreateFile);
     return false;

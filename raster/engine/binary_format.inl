@@ -24,8 +24,7 @@
 #include "gv/frame/errors.h"
 #include "gv/raster/typed_grid.h"
 #include "little_endian.h"
-#include "output_file.h"
-#include "posix_io.h"
+#include "gv/platform/file_io.h"
 #include "progress_counter.h"
 
 namespace gv::raster {
@@ -73,7 +72,7 @@ template <typename T, typename H>
 detail::BinaryHeaderStatus typed_grid<T, H>::binaryReadHeader(int fd) {
   using detail::loadLittleEndian;
   unsigned char bytes[detail::binaryHeaderSize<T>()];
-  const std::size_t got = detail::preadFull(fd, bytes, sizeof bytes, 0);
+  const std::size_t got = gv::platform::preadFull(fd, bytes, sizeof bytes, 0);
   if (got < 44) return detail::BinaryHeaderStatus::truncated;
   binaryTypeCode_ = loadLittleEndian<std::int32_t>(bytes + 40);
   if (binaryTypeCode_ != detail::cell_traits<T>::kDataType) {
@@ -124,7 +123,7 @@ std::vector<unsigned char> typed_grid<T, H>::binaryHeaderBytes() const {
 template <typename T, typename H>
 bool typed_grid<T, H>::binaryWriteHeader(int fd) {
   const std::vector<unsigned char> bytes = binaryHeaderBytes();
-  return detail::pwriteFull(fd, bytes.data(), bytes.size(), 0);
+  return gv::platform::pwriteFull(fd, bytes.data(), bytes.size(), 0);
 }
 
 template <typename T, typename H>
@@ -159,7 +158,7 @@ bool typed_grid<T, H>::binaryReadDiskToMemory(ProgressFn cb) {
   for (std::int64_t done = 0; done < total;) {
     const std::int64_t k = std::min(chunk, total - done);
     const std::size_t want = static_cast<std::size_t>(k) * sizeof(T);
-    if (detail::preadFull(fd, cells + done, want, detail::binaryHeaderSize<T>() + done * static_cast<std::int64_t>(sizeof(T))) != want) {
+    if (gv::platform::preadFull(fd, cells + done, want, detail::binaryHeaderSize<T>() + done * static_cast<std::int64_t>(sizeof(T))) != want) {
       dealloc();
       return false;
     }
@@ -203,7 +202,7 @@ bool typed_grid<T, H>::binaryReadDiskToDisk() {
     for (std::int64_t done = 0; done < total;) {
       const std::int64_t k = std::min(chunk, total - done);
       const std::size_t want = static_cast<std::size_t>(k) * sizeof(T);
-      if (detail::preadFull(fd, buffer.data(), want, binaryDataOffset_ + done * static_cast<std::int64_t>(sizeof(T))) != want) {
+      if (gv::platform::preadFull(fd, buffer.data(), want, binaryDataOffset_ + done * static_cast<std::int64_t>(sizeof(T))) != want) {
         recordError(gv::frame::kInvalidFile);
         return false;
       }
@@ -230,7 +229,7 @@ bool typed_grid<T, H>::binaryReadRow(long row, T* into) {
   const std::size_t want = static_cast<std::size_t>(cols) * sizeof(T);
   const std::int64_t offset =
       binaryDataOffset_ + static_cast<std::int64_t>(row) * cols * static_cast<std::int64_t>(sizeof(T));
-  if (detail::preadFull(binaryFile_, into, want, offset) != want) return false;
+  if (gv::platform::preadFull(binaryFile_, into, want, offset) != want) return false;
   detail::cellsToFromLittleEndian(into, static_cast<std::size_t>(cols));
   return true;
 }
@@ -292,7 +291,7 @@ void typed_grid<T, H>::binarySetValueDisk(int column, int row, T value) {
   const std::int64_t offset =
       binaryDataOffset_ +
       (static_cast<std::int64_t>(row) * header_.getNumberCols() + column) * static_cast<std::int64_t>(sizeof(T));
-  if (!detail::pwriteFull(binaryFile_, bytes, sizeof bytes, offset)) return;
+  if (!gv::platform::pwriteFull(binaryFile_, bytes, sizeof bytes, offset)) return;
   if (binaryCurrentRow_.empty()) return;
   const long centre = binaryCenterRow_;
   if (row == centre) {
@@ -326,7 +325,7 @@ void typed_grid<T, H>::binaryClearDisk(T value) {
   if (binaryFile_ < 0) return;
   const std::int64_t total = static_cast<std::int64_t>(cellCount());
   detail::writeRepeated(value, total, [&](const unsigned char* data, std::size_t size, std::int64_t done) {
-    return detail::pwriteFull(binaryFile_, data, size, binaryDataOffset_ + done * static_cast<std::int64_t>(sizeof(T)));
+    return gv::platform::pwriteFull(binaryFile_, data, size, binaryDataOffset_ + done * static_cast<std::int64_t>(sizeof(T)));
   });
   std::fill(binaryPreviousRow_.begin(), binaryPreviousRow_.end(), value);
   std::fill(binaryCurrentRow_.begin(), binaryCurrentRow_.end(), value);
@@ -346,7 +345,7 @@ bool typed_grid<T, H>::binaryInitializeDisk(T initialValue) {
     recordError(gv::frame::kCouldntAllocateMemory);
     return false;
   }
-  detail::OutputFile out;
+  gv::platform::ReplacingFile out;
   if (!out.create(filename_)) {
     recordError(gv::frame::kCouldntCreateFile);
     return false;
@@ -375,7 +374,7 @@ bool typed_grid<T, H>::binaryInitializeDisk(T initialValue) {
 
 template <typename T, typename H>
 bool typed_grid<T, H>::binaryWriteFile(const std::string& filename, ProgressFn cb) {
-  detail::OutputFile out;
+  gv::platform::ReplacingFile out;
   if (!out.create(filename)) {
     recordError(gv::frame::kCouldntCreateFile);
     return false;

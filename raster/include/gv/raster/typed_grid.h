@@ -28,11 +28,14 @@
 #include "gv/raster/header.h"
 #include "gv/raster/types.h"
 
+namespace gv::platform {
+class ReplacingFile;  // buffered writer to a temporary file renamed on commit
+}
+
 namespace gv::raster {
 
 namespace detail {
 class TextScanner;    // buffered, bounded token reader of ASCII grids
-class OutputFile;     // buffered writer to a temporary file renamed on commit
 enum class BinaryHeaderStatus { ok, truncated, invalid };
 
 // The cell block of an in-memory grid. Large blocks are private anonymous
@@ -165,8 +168,8 @@ class GV_RASTER_API typed_grid {
                           bool inFooter = false);
   bool asciiReadFooter(detail::TextScanner& in);
   bool asciiWriteMemoryToDisk(ProgressFn cb);
-  bool asciiWriteHeader(detail::OutputFile& out);
-  bool asciiWriteFooter(detail::OutputFile& out);
+  bool asciiWriteHeader(gv::platform::ReplacingFile& out);
+  bool asciiWriteFooter(gv::platform::ReplacingFile& out);
   bool asciiWriteFile(const std::string& filename, ProgressFn cb);
   bool asciiSaveAs(const char* filename, ProgressFn cb);
   bool asciiWriteDiskToDisk();

@@ -1,22 +1,33 @@
-// Writing a file so that a failure never destroys what was there: the
-// content goes to a temporary file (mkstemp) in the target's directory,
-// which is renamed over the target only when every write succeeded. Writes
-// are buffered in large blocks.
+// Files written so that a failure never destroys what was there, and whole
+// reads and writes at an offset. Every save of the system goes through
+// ReplacingFile: the content goes to a temporary file (mkstemp) in the
+// target's directory, which is renamed over the target only when every
+// write succeeded. Writes are buffered in large blocks.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
-namespace gv::raster::detail {
+#include "gv/platform/types.h"
 
-class OutputFile {
+namespace gv::platform {
+
+// Reads size bytes at offset; returns the number of bytes read (less than
+// size only at the end of the file or on an error). Retries interruptions.
+GV_PLATFORM_API std::size_t preadFull(int fd, void* data, std::size_t size, std::int64_t offset);
+GV_PLATFORM_API bool pwriteFull(int fd, const void* data, std::size_t size, std::int64_t offset);
+// Writes all of data at the descriptor's position.
+GV_PLATFORM_API bool writeAll(int fd, const void* data, std::size_t size);
+
+class GV_PLATFORM_API ReplacingFile {
  public:
-  OutputFile() = default;
+  ReplacingFile() = default;
   // Removes the temporary file unless it was committed.
-  ~OutputFile();
-  OutputFile(const OutputFile&) = delete;
-  OutputFile& operator=(const OutputFile&) = delete;
+  ~ReplacingFile();
+  ReplacingFile(const ReplacingFile&) = delete;
+  ReplacingFile& operator=(const ReplacingFile&) = delete;
 
   // Creates the temporary file beside target; false when it cannot be made.
   bool create(const std::string& target);
@@ -58,4 +69,4 @@ class OutputFile {
   bool committed_ = false;
 };
 
-}  // namespace gv::raster::detail
+}  // namespace gv::platform

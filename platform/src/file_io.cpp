@@ -1,4 +1,4 @@
-#include "output_file.h"
+#include "gv/platform/file_io.h"
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -11,7 +11,7 @@
 #include <cstring>
 #include <new>
 
-namespace gv::raster::detail {
+namespace gv::platform {
 namespace {
 constexpr std::size_t kBufferSize = std::size_t{1} << 20;
 
@@ -22,17 +22,6 @@ std::string directoryOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
-bool writeAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 mode_t defaultMode() {
   const mode_t mask = ::umask(0);
   ::umask(mask);
@@ -40,12 +29,48 @@ mode_t defaultMode() {
 }
 }  // namespace
 
-OutputFile::~OutputFile() {
+std::size_t preadFull(int fd, void* data, std::size_t size, std::int64_t offset) {
+  auto* bytes = static_cast<unsigned char*>(data);
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::pread(fd, bytes + done, size - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
+
+bool pwriteFull(int fd, const void* data, std::size_t size, std::int64_t offset) {
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::pwrite(fd, bytes + done, size - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool writeAll(int fd, const void* data, std::size_t size) {
+  const auto* bytes = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t n = ::write(fd, bytes, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+ReplacingFile::~ReplacingFile() {
   if (fd_ >= 0) ::close(fd_);
   if (!committed_ && !tempName_.empty()) ::unlink(tempName_.c_str());
 }
 
-bool OutputFile::create(const std::string& target) {
+bool ReplacingFile::create(const std::string& target) {
   if (target.empty()) return false;
   struct stat st {};
   if (::stat(target.c_str(), &st) == 0) {
@@ -77,12 +102,12 @@ bool OutputFile::create(const std::string& target) {
   return true;
 }
 
-void OutputFile::flushBuffer() {
+void ReplacingFile::flushBuffer() {
   if (pos_ > 0 && good_) good_ = writeAll(fd_, buffer_.get(), pos_);
   pos_ = 0;
 }
 
-void OutputFile::write(const void* data, std::size_t size) {
+void ReplacingFile::write(const void* data, std::size_t size) {
   const char* bytes = static_cast<const char*>(data);
   if (size >= capacity_ - pos_) {
     flushBuffer();
@@ -95,7 +120,7 @@ void OutputFile::write(const void* data, std::size_t size) {
   pos_ += size;
 }
 
-bool OutputFile::commit(bool keepOpen) {
+bool ReplacingFile::commit(bool keepOpen) {
   if (fd_ < 0 || committed_) return false;
   flushBuffer();
   if (!good_) return false;
@@ -113,10 +138,10 @@ bool OutputFile::commit(bool keepOpen) {
   return true;
 }
 
-int OutputFile::releaseDescriptor() {
+int ReplacingFile::releaseDescriptor() {
   const int fd = fd_;
   fd_ = -1;
   return fd;
 }
 
-}  // namespace gv::raster::detail
+}  // namespace gv::platform
