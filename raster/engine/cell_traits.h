@@ -67,6 +67,40 @@ constexpr std::int64_t binaryHeaderSize() {
 // anything left over after the number makes the token invalid (so "1.5" is
 // no integer). Floating values accept what std::from_chars accepts in the
 // general format (including inf and nan); out-of-range values are invalid.
+// Plain decimals ("-123.45", no exponent) whose digits, read as a whole
+// number m, and whose k digits after the point are exact in V: then m / 10^k
+// is one correctly rounded IEEE division, the same value from_chars gives.
+// False when the token is of any other form (from_chars takes it).
+template <typename V>
+bool parsePlainDecimal(const char* first, const char* last, V& value) {
+  constexpr std::uint64_t kMaxMantissa = std::is_same_v<V, float> ? (std::uint64_t{1} << 24) : (std::uint64_t{1} << 53);
+  constexpr int kMaxScale = std::is_same_v<V, float> ? 10 : 22;
+  static constexpr V kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                  1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  const bool negative = *first == '-';
+  if (negative) ++first;
+  const char* p = first;
+  std::uint64_t mantissa = 0;  // wraps beyond 19 digits, which are refused below
+  while (p != last && static_cast<unsigned>(*p - '0') < 10u) mantissa = mantissa * 10 + static_cast<unsigned>(*p++ - '0');
+  const long wholeDigits = p - first;
+  long scale = 0;
+  if (p != last) {
+    if (*p != '.') return false;
+    const char* fraction = ++p;
+    while (p != last && static_cast<unsigned>(*p - '0') < 10u) mantissa = mantissa * 10 + static_cast<unsigned>(*p++ - '0');
+    scale = p - fraction;
+    if (p != last || scale == 0) return false;
+  }
+  if (wholeDigits == 0 || wholeDigits + scale > 19 || mantissa > kMaxMantissa || scale > kMaxScale) return false;
+  const V magnitude = static_cast<V>(mantissa) / kPowers[scale];
+  value = negative ? -magnitude : magnitude;
+  return true;
+}
+
+// Parses the whole token as a value of type V: a leading '+' is allowed,
+// anything left over after the number makes the token invalid (so "1.5" is
+// no integer). Floating values accept what std::from_chars accepts in the
+// general format (including inf and nan); out-of-range values are invalid.
 template <typename V>
 bool parseNumber(std::string_view token, V& value) {
   const char* first = token.data();
@@ -77,6 +111,7 @@ bool parseNumber(std::string_view token, V& value) {
   if (first == last) return false;
   std::from_chars_result result;
   if constexpr (std::is_floating_point_v<V>) {
+    if (parsePlainDecimal(first, last, value)) return true;
     result = std::from_chars(first, last, value, std::chars_format::general);
   } else {
     result = std::from_chars(first, last, value, 10);

@@ -8,12 +8,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "engine_test_support.h"
 #include "gv/raster/typed_grid.h"
@@ -345,6 +348,60 @@ TEST_F(EngineAscii, NanNoDataCellsStayOutOfTheStatistics) {
     g.setValue(0, 0, 1.5f);
     EXPECT_EQ(g.maximum(), 4.0f);
     EXPECT_EQ(g.minimum(), -2.0f);
+  }
+}
+
+}  // namespace
+}  // namespace gv::raster
+
+namespace gv::raster {
+namespace {
+
+// Plain decimals take a fast path; every value must still be the one
+// std::from_chars gives, for float and double cells alike.
+TEST_F(EngineAscii, DecimalCellsReadExactlyAsFromChars) {
+  std::uint64_t state = 88172645463325252ull;
+  auto next = [&state] {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  };
+  std::vector<std::string> tokens;
+  for (int i = 0; i < 3000; ++i) {
+    const int whole = static_cast<int>(next() % 10);  // digits before the point
+    const int fraction = static_cast<int>(next() % 12);
+    std::string t = (next() % 3 == 0) ? "-" : "";
+    for (int d = 0; d < std::max(whole, 1); ++d) t += static_cast<char>('0' + next() % 10);
+    if (fraction > 0) {
+      t += '.';
+      for (int d = 0; d < fraction; ++d) t += static_cast<char>('0' + next() % 10);
+    }
+    tokens.push_back(t);
+  }
+  for (int i = 0; i < 1500; ++i) {  // small mantissas far behind the point
+    std::string t = "0." + std::string(next() % 16, '0');
+    for (int d = 0, n = 1 + static_cast<int>(next() % 6); d < n; ++d) t += static_cast<char>('1' + next() % 9);
+    tokens.push_back(t);
+  }
+  tokens.insert(tokens.end(), {"16777217", "0.1", "-0", "9007199254740993", "1e5", "+2.5", "0.000000000001"});
+  std::string text = "ncols " + std::to_string(tokens.size()) + "\nnrows 1\ncellsize 1\nxllcenter 0\nyllcenter 0\n";
+  for (const auto& t : tokens) text += t + " ";
+  const std::string path = write("decimals.asc", text + "\n");
+  fGrid f;
+  dGrid d;
+  ASSERT_TRUE(f.open(path.c_str(), true, USE_EXTENSION, nullptr));
+  ASSERT_TRUE(d.open(path.c_str(), true, USE_EXTENSION, nullptr));
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    const char* first = tokens[i].data() + (tokens[i][0] == '+');
+    float expectedFloat = 0;
+    double expectedDouble = 0;
+    std::from_chars(first, tokens[i].data() + tokens[i].size(), expectedFloat);
+    std::from_chars(first, tokens[i].data() + tokens[i].size(), expectedDouble);
+    const float gotFloat = f.getValue(static_cast<int>(i), 0);
+    const double gotDouble = d.getValue(static_cast<int>(i), 0);
+    EXPECT_EQ(std::memcmp(&gotFloat, &expectedFloat, sizeof gotFloat), 0) << tokens[i];
+    EXPECT_EQ(std::memcmp(&gotDouble, &expectedDouble, sizeof gotDouble), 0) << tokens[i];
   }
 }
 
