@@ -8,7 +8,13 @@ namespace {
 
 int printHelp() {
   std::printf("gv: a geodata toolkit for terrain and hydrology\n\nusage: gv SUBCOMMAND ARGS...\n\n");
-  for (const auto& c : gv::cli::commands()) std::printf("  %-36s %s\n", c.synopsis, c.summary);
+  for (const auto& c : gv::cli::commands()) {
+    if (std::strlen(c.synopsis) <= 36) {
+      std::printf("  %-36s %s\n", c.synopsis, c.summary);
+    } else {
+      std::printf("  %s\n  %-36s %s\n", c.synopsis, "", c.summary);
+    }
+  }
   std::printf("\n`gv SUBCOMMAND --help` describes one subcommand.\n");
   return gv::cli::kExitOk;
 }
