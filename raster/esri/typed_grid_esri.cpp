@@ -246,25 +246,33 @@ void headerFromLayer(H& header, const LayerWindow& layer, T nodata) {
   header.setNumberRows(layer.rows);
 }
 
+// Opens a layer for a grid of cell type T to read (accessMode read-only or
+// read-write), fills the grid's header from it and gives its floating
+// missing value. 0, or the code to record.
+template <typename T, typename H>
+long openLayerForReading(const FunctionTable& f, const std::string& name, int accessMode, H& header,
+                         LayerWindow& layer, float& missingFloat) {
+  if (!hasReadFunctions<T>(f)) return frame::kEsriDllNotInitialized;
+  if (const long failure = openLayerWindow(f, name, accessMode, kLayerCellType<T>, layer)) return failure;
+  missingFloat = 0.0f;
+  if constexpr (kFloatLayer<T>) f.GetMissingFloat(&missingFloat);
+  headerFromLayer(header, layer, nodataAfterRead<T>(missingFloat));
+  return 0;
+}
+
 }  // namespace
 
 template <typename T, typename H>
 bool typed_grid<T, H>::esriReadDiskToMemory(ProgressFn cb) {
   const FunctionTable& f = esri::functions();
-  if (!hasReadFunctions<T>(f)) {
-    recordError(frame::kEsriDllNotInitialized);
-    return false;
-  }
   LayerWindow layer;
-  if (const long failure = openLayerWindow(f, filename_, GV_ESRI_READ_ONLY, kLayerCellType<T>, layer)) {
+  float missingFloat = 0.0f;
+  if (const long failure = openLayerForReading<T>(f, filename_, GV_ESRI_READ_ONLY, header_, layer, missingFloat)) {
     recordError(failure);
     return false;
   }
-  float missingFloat = 0.0f;
-  if constexpr (kFloatLayer<T>) f.GetMissingFloat(&missingFloat);
   esriMissingFloat_ = missingFloat;
-  const T nodata = nodataAfterRead<T>(missingFloat);
-  headerFromLayer(header_, layer, nodata);
+  const T nodata = header_.getNodataValue();
 
   Row buffer;
   if (!alloc()) {
@@ -312,15 +320,13 @@ bool typed_grid<T, H>::esriReadDiskToDisk() {
   }
   esriCloseLayer();
   LayerWindow layer;
-  if (const long failure = openLayerWindow(f, filename_, GV_ESRI_READ_WRITE, kLayerCellType<T>, layer)) {
+  float missingFloat = 0.0f;
+  if (const long failure = openLayerForReading<T>(f, filename_, GV_ESRI_READ_WRITE, header_, layer, missingFloat)) {
     recordError(failure);
     return false;
   }
-  float missingFloat = 0.0f;
-  if constexpr (kFloatLayer<T>) f.GetMissingFloat(&missingFloat);
   esriMissingFloat_ = missingFloat;
-  const T nodata = nodataAfterRead<T>(missingFloat);
-  headerFromLayer(header_, layer, nodata);
+  const T nodata = header_.getNodataValue();
 
   const std::uint32_t missing = missingWord<T>(missingFloat);
   if (!allocateRow(esriPreviousRow_, layer.cols, missing) || !allocateRow(esriCurrentRow_, layer.cols, missing) ||
