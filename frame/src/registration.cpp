@@ -13,6 +13,7 @@
 #include <string>
 
 #include "gv/frame/server.h"
+#include "gv/platform/file_io.h"
 #include "gv/platform/registry.h"
 
 namespace gv::frame {
@@ -33,11 +34,6 @@ const gv::typelib::CoclassInfo* findCoclass(const gv::typelib::LibraryInfo& libr
 
 std::string versionText(const gv::typelib::LibraryInfo& library) {
   return std::to_string(library.majorVersion) + "." + std::to_string(library.minorVersion);
-}
-
-std::string directoryOf(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
 }
 
 }  // namespace
@@ -69,7 +65,7 @@ HRESULT registerServer(const ServerDescription& server, const std::string& libra
     edit.setValue(kClasses, typelib, "", library.helpString);
     edit.setValue(kClasses, typelib + "\\0\\linux", "", libraryPath);
     edit.setValue(kClasses, typelib + "\\FLAGS", "", "0");
-    edit.setValue(kClasses, typelib + "\\HELPDIR", "", directoryOf(libraryPath));
+    edit.setValue(kClasses, typelib + "\\HELPDIR", "", gv::platform::directoryOf(libraryPath));
     for (unsigned i = 0; i < library.interfaceCount; ++i) {
       const auto& iface = library.interfaces[i];
       if (!iface.definedHere) continue;

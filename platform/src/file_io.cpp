@@ -15,19 +15,19 @@ namespace gv::platform {
 namespace {
 constexpr std::size_t kBufferSize = std::size_t{1} << 20;
 
-std::string directoryOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
 mode_t defaultMode() {
   const mode_t mask = ::umask(0);
   ::umask(mask);
   return static_cast<mode_t>(0666 & ~mask);
 }
 }  // namespace
+
+std::string directoryOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
 
 std::size_t preadFull(int fd, void* data, std::size_t size, std::int64_t offset) {
   auto* bytes = static_cast<unsigned char*>(data);

@@ -266,12 +266,11 @@ template <typename T, typename H>
 bool typed_grid<T, H>::esriReadDiskToMemory(ProgressFn cb) {
   const FunctionTable& f = esri::functions();
   LayerWindow layer;
-  float missingFloat = 0.0f;
-  if (const long failure = openLayerForReading<T>(f, filename_, GV_ESRI_READ_ONLY, header_, layer, missingFloat)) {
+  if (const long failure = openLayerForReading<T>(f, filename_, GV_ESRI_READ_ONLY, header_, layer, esriMissingFloat_)) {
     recordError(failure);
     return false;
   }
-  esriMissingFloat_ = missingFloat;
+  const float missingFloat = esriMissingFloat_;
   const T nodata = header_.getNodataValue();
 
   Row buffer;
@@ -314,18 +313,16 @@ bool typed_grid<T, H>::esriReadDiskToMemory(ProgressFn cb) {
 template <typename T, typename H>
 bool typed_grid<T, H>::esriReadDiskToDisk() {
   const FunctionTable& f = esri::functions();
-  if (!hasReadFunctions<T>(f)) {
-    recordError(frame::kEsriDllNotInitialized);
-    return false;
-  }
+  // A layer is only ever open while the library is ready, so closing comes
+  // before the check of the functions without changing anything for a
+  // missing installation.
   esriCloseLayer();
   LayerWindow layer;
-  float missingFloat = 0.0f;
-  if (const long failure = openLayerForReading<T>(f, filename_, GV_ESRI_READ_WRITE, header_, layer, missingFloat)) {
+  if (const long failure = openLayerForReading<T>(f, filename_, GV_ESRI_READ_WRITE, header_, layer, esriMissingFloat_)) {
     recordError(failure);
     return false;
   }
-  esriMissingFloat_ = missingFloat;
+  const float missingFloat = esriMissingFloat_;
   const T nodata = header_.getNodataValue();
 
   const std::uint32_t missing = missingWord<T>(missingFloat);

@@ -14,6 +14,9 @@
 
 namespace gv::platform {
 
+// The directory part of a path: "." for a bare name, "/" for a name in the root.
+GV_PLATFORM_API std::string directoryOf(const std::string& path);
+
 // Reads size bytes at offset; returns the number of bytes read (less than
 // size only at the end of the file or on an error). Retries interruptions.
 GV_PLATFORM_API std::size_t preadFull(int fd, void* data, std::size_t size, std::int64_t offset);
