@@ -10,6 +10,7 @@
 
 #include "gv/platform/com.h"
 #include "gv/platform/variant.h"
+#include "gv/typelib/error_codes.h"
 #include "gv/typelib/gvraster.h"
 #include "gv/typelib/gvtestalpha.h"
 
@@ -112,6 +113,25 @@ TEST_F(PlainClient, DrivesTheRealHeaderObjectBothWays) {
   code.lVal = 401;
   ASSERT_EQ(invokeByName(header.get(), u"ErrorMsg", DISPATCH_PROPERTYGET, {code}, message.get()), S_OK);
   EXPECT_EQ(gv::platform::bstrToUtf8(message.get()->bstrVal), "Grid is not initialized");
+}
+
+// The client's own copy of the table (a header, nothing linked) is the one
+// the objects answer from, entry by entry.
+TEST_F(PlainClient, ErrorTableOfTheClientIsTheObjectsTable) {
+  ComPtr<IgvHeader> header;
+  ASSERT_EQ(gv::platform::createInstance("Gvraster.gvHeader", header), S_OK);
+  static_assert(gv::typelib::errorText(gv::typelib::kCouldntOpenFile) == "Couldn't open file.");
+  static_assert(!gv::typelib::isKnownErrorCode(19));
+  const long codes[] = {
+#define GV_CLIENT_CODE(name, code, text) gv::typelib::name,
+      GV_ERROR_CODES(GV_CLIENT_CODE)
+#undef GV_CLIENT_CODE
+      -1, 19, 1403};
+  for (long code : codes) {
+    Bstr text;
+    ASSERT_EQ(header->get_ErrorMsg(code, text.out()), S_OK);
+    EXPECT_EQ(text.utf8(), gv::typelib::errorText(code)) << code;
+  }
 }
 
 }  // namespace
