@@ -1,6 +1,8 @@
 // Table-driven GetIDsOfNames and Invoke.
 #include "gv/platform/dispatch.h"
 
+#include "gv/platform/safearray_access.h"
+
 #include <new>
 #include <vector>
 
@@ -92,6 +94,21 @@ HRESULT makeDefault(const ParamInfo& p, VARIANT& out) {
   return hr;
 }
 
+// The array an argument for an array parameter holds (null for a null
+// array). The variant's tag is only a claim: the array itself must be one
+// well-formed dimension of the declared element type, or no member sees it.
+HRESULT arrayArgument(const ParamInfo& p, const VARIANT* value, SAFEARRAY*& array) {
+  array = nullptr;
+  if (static_cast<VARTYPE>(value->vt & ~VT_BYREF) != p.vt) return DISP_E_TYPEMISMATCH;
+  if (value->vt & VT_BYREF) {
+    if (!value->pparray) return DISP_E_BADVARTYPE;
+    array = *value->pparray;
+  } else {
+    array = value->parray;
+  }
+  return array ? gv::platform::checkSafeArray(array, static_cast<VARTYPE>(p.vt & VT_TYPEMASK)) : S_OK;
+}
+
 // Converts an argument to the declared type, into out (which then owns it).
 HRESULT coerce(const ParamInfo& p, const VARIANT* source, VARIANT& out) {
   VariantInit(&out);
@@ -99,9 +116,9 @@ HRESULT coerce(const ParamInfo& p, const VARIANT* source, VARIANT& out) {
   while (value->vt == (VT_BYREF | VT_VARIANT) && value->pvarVal) value = value->pvarVal;
   if (p.vt == VT_VARIANT) return VariantCopy(&out, value);
   if (p.vt & VT_ARRAY) {
-    const VARTYPE vt = static_cast<VARTYPE>(value->vt & ~VT_BYREF);
-    if (vt != p.vt) return DISP_E_TYPEMISMATCH;
-    SAFEARRAY* array = (value->vt & VT_BYREF) ? *value->pparray : value->parray;
+    SAFEARRAY* array = nullptr;
+    HRESULT hr = arrayArgument(p, value, array);
+    if (FAILED(hr)) return hr;
     out.vt = p.vt;
     return array ? SafeArrayCopy(array, &out.parray) : S_OK;
   }
@@ -254,6 +271,10 @@ HRESULT invoke(const InterfaceInfo& info, void* self, DISPID dispid, WORD flags,
     } else if (isOut(p)) {
       const VARTYPE byref = static_cast<VARTYPE>(VT_BYREF | p.vt);
       if (!missing && arg->vt == byref && arg->byref) {
+        // The member works on the caller's storage itself: an array there
+        // is checked first, as a copied one is.
+        SAFEARRAY* array = nullptr;
+        if (p.vt & VT_ARRAY) hr = arrayArgument(p, arg, array);
         slot.direct = arg->byref;
       } else {
         const bool intoVariant = !missing && arg->vt == (VT_BYREF | VT_VARIANT) && arg->pvarVal;
@@ -281,7 +302,8 @@ HRESULT invoke(const InterfaceInfo& info, void* self, DISPID dispid, WORD flags,
     if (FAILED(hr)) {
       if (argError && source[k] >= 0) *argError = static_cast<UINT>(source[k]);
       cleanup();
-      return hr == E_OUTOFMEMORY ? hr : (hr == DISP_E_OVERFLOW ? hr : DISP_E_TYPEMISMATCH);
+      const bool keep = hr == E_OUTOFMEMORY || hr == DISP_E_OVERFLOW || hr == DISP_E_BADVARTYPE;
+      return keep ? hr : DISP_E_TYPEMISMATCH;
     }
   }
 

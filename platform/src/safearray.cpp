@@ -7,6 +7,7 @@
 #include <limits>
 #include <new>
 
+#include "gv/platform/safearray_access.h"
 #include "gv/platform/variant.h"
 
 namespace {
@@ -48,11 +49,23 @@ USHORT featuresOf(VARTYPE vt) {
   }
 }
 
+constexpr USHORT kOwnershipFeatures = FADF_HAVEVARTYPE | FADF_BSTR | FADF_UNKNOWN | FADF_DISPATCH | FADF_VARIANT;
+
 // True when every index from lowerBound to lowerBound + count - 1 (and the
 // upper bound lowerBound - 1 of an empty array) is a LONG.
 bool boundsFit(ULONG count, LONG lowerBound) {
   const int64_t upper = int64_t{lowerBound} + int64_t{count} - 1;
   return upper <= std::numeric_limits<LONG>::max() && upper >= std::numeric_limits<LONG>::min();
+}
+
+// True when the array's description agrees with its own element type, so
+// its storage may be walked as cElements elements of cbElements bytes.
+bool wellFormed(const SAFEARRAY* array) {
+  if (!array || array->cDims != 1 || !array->pvData) return false;
+  const ULONG size = elementSize(array->vt);
+  return size != 0 && array->cbElements == size &&
+         (array->fFeatures & kOwnershipFeatures) == featuresOf(array->vt) &&
+         boundsFit(array->rgsabound[0].cElements, array->rgsabound[0].lLbound);
 }
 
 // Zeroed storage for count elements; never smaller than asked. At least one
@@ -188,6 +201,7 @@ HRESULT SafeArrayCopy(SAFEARRAY* source, SAFEARRAY** copy) {
   if (!copy) return E_INVALIDARG;
   *copy = nullptr;
   if (!source) return S_OK;
+  if (!wellFormed(source)) return E_INVALIDARG;
   SAFEARRAY* result = SafeArrayCreate(source->vt, 1, source->rgsabound);
   if (!result) return E_OUTOFMEMORY;
   const ULONG count = source->rgsabound[0].cElements;
@@ -319,3 +333,12 @@ HRESULT SafeArrayRedim(SAFEARRAY* array, SAFEARRAYBOUND* bound) {
 }
 
 }  // extern "C"
+
+namespace gv::platform {
+
+HRESULT checkSafeArray(const SAFEARRAY* array, VARTYPE elementType) {
+  if (!wellFormed(array)) return DISP_E_BADVARTYPE;
+  return array->vt == elementType ? S_OK : DISP_E_TYPEMISMATCH;
+}
+
+}  // namespace gv::platform

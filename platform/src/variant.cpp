@@ -1,6 +1,8 @@
 // VARIANT life cycle: initialisation, clearing and copying.
 #include "gv/platform/variant.h"
 
+#include "gv/platform/safearray_access.h"
+
 #include <cstring>
 
 namespace {
@@ -78,6 +80,11 @@ HRESULT VariantCopy(VARIANT* target, const VARIANT* source) {
   VARIANT copy = *source;
   if (!(source->vt & VT_BYREF)) {
     if (source->vt & VT_ARRAY) {
+      // The copy is walked by the array's own description; the tag must agree.
+      if (source->parray) {
+        HRESULT hr = gv::platform::checkSafeArray(source->parray, source->vt & VT_TYPEMASK);
+        if (FAILED(hr)) return hr;
+      }
       HRESULT hr = SafeArrayCopy(source->parray, &copy.parray);
       if (FAILED(hr)) return hr;
     } else if (source->vt == VT_BSTR && source->bstrVal) {

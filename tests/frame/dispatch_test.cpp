@@ -161,6 +161,79 @@ TEST_F(DispatchTest, InOutArraysAreChangedInPlace) {
   SafeArrayDestroy(array);
 }
 
+// Sum reads its array as doubles, trusting Invoke: an array that is not one
+// well-formed dimension of doubles, whatever its tag says, must be refused
+// before Sum runs (a short array read as doubles overflows the heap).
+TEST_F(DispatchTest, ArraysThatAreNotWhatTheParameterDeclaresNeverReachTheMember) {
+  SAFEARRAY* shorts = SafeArrayCreateVector(VT_I2, 0, 2);
+  SAFEARRAY* doubles = SafeArrayCreateVector(VT_R8, 0, 2);
+  ASSERT_TRUE(shorts && doubles);
+  SAFEARRAY forged = *doubles;  // a hand-made description over the same storage
+  forged.cbElements = 2;
+  SAFEARRAY twoDimensions = *doubles;
+  twoDimensions.cDims = 2;
+  SAFEARRAY noData = *doubles;
+  noData.pvData = nullptr;
+  SAFEARRAY lostFeatures = *doubles;  // BSTR elements claimed for double storage
+  lostFeatures.vt = VT_BSTR;
+  lostFeatures.cbElements = sizeof(BSTR);
+
+  VARIANT inner;  // a script's VT_BYREF | VT_VARIANT holding a mistagged array
+  inner.vt = VT_ARRAY | VT_R8;
+  inner.parray = shorts;
+  struct Case {
+    const char* what;
+    VARTYPE vt;
+    SAFEARRAY* array;
+    bool byReference;
+    HRESULT expected;
+  };
+  const Case cases[] = {
+      {"short array tagged double, by reference", VT_ARRAY | VT_R8, shorts, true, DISP_E_TYPEMISMATCH},
+      {"short array tagged double, by value", VT_ARRAY | VT_R8, shorts, false, DISP_E_TYPEMISMATCH},
+      {"short array tagged short", VT_ARRAY | VT_I2, shorts, true, DISP_E_TYPEMISMATCH},
+      {"element size not that of its type", VT_ARRAY | VT_R8, &forged, true, DISP_E_BADVARTYPE},
+      {"two dimensions", VT_ARRAY | VT_R8, &twoDimensions, false, DISP_E_BADVARTYPE},
+      {"no storage", VT_ARRAY | VT_R8, &noData, true, DISP_E_BADVARTYPE},
+      {"features not those of its type", VT_ARRAY | VT_R8, &lostFeatures, true, DISP_E_BADVARTYPE},
+      {"null pparray", VT_ARRAY | VT_R8, nullptr, true, DISP_E_BADVARTYPE},
+      {"mistagged array inside a by-reference variant", VT_BYREF | VT_VARIANT, nullptr, false,
+       DISP_E_TYPEMISMATCH},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SAFEARRAY* slot = c.array;
+    VARIANT args[1];
+    args[0].vt = c.byReference ? static_cast<VARTYPE>(VT_BYREF | c.vt) : c.vt;
+    if (c.vt == (VT_BYREF | VT_VARIANT)) {
+      args[0].pvarVal = &inner;
+    } else if (c.byReference) {
+      args[0].pparray = c.array ? &slot : nullptr;
+    } else {
+      args[0].parray = c.array;
+    }
+    DISPPARAMS params{args, nullptr, 1, 0};
+    Variant result;
+    UINT argError = 99;
+    EXPECT_EQ(widget->Invoke(9, GUID_NULL, 0, DISPATCH_METHOD, &params, result.get(), nullptr, &argError),
+              c.expected);
+    EXPECT_EQ(argError, 0u);  // the rgvarg index of the array
+    EXPECT_EQ(slot, c.array);  // the caller's array is neither replaced nor destroyed
+  }
+  EXPECT_EQ(lastError(widget.get()), 0);  // Sum never ran
+  // A null array is an array argument too: the member sees it and says so.
+  SAFEARRAY* none = nullptr;
+  VARIANT arg;
+  arg.vt = VT_BYREF | VT_ARRAY | VT_R8;
+  arg.pparray = &none;
+  DISPPARAMS params{&arg, nullptr, 1, 0};
+  Variant result;
+  EXPECT_EQ(widget->Invoke(9, GUID_NULL, 0, DISPATCH_METHOD, &params, result.get(), nullptr, nullptr), S_OK);
+  EXPECT_EQ(lastError(widget.get()), gv::frame::kParameterWasNull);
+  SafeArrayDestroy(shorts);
+  SafeArrayDestroy(doubles);
+}
+
 TEST_F(DispatchTest, PropertiesWithArgumentsGetAndPut) {
   std::vector<VARIANT> at00 = {i4(0), i4(0)};
   Variant value = Variant::fromText("12.7");

@@ -12,7 +12,13 @@ class Module {
   void objectCreated() { ++objects_; }
   void objectDestroyed() { --objects_; }
   void lock() { ++locks_; }
-  void unlock() { --locks_; }
+  // An unlock without its lock is ignored: the count never goes below zero,
+  // so one client's extra unlock cannot let the library unload under another.
+  void unlock() {
+    long held = locks_.load();
+    while (held > 0 && !locks_.compare_exchange_weak(held, held - 1)) {
+    }
+  }
   bool canUnload() const { return objects_.load() == 0 && locks_.load() == 0; }
   long liveObjects() const { return objects_.load(); }
 

@@ -92,7 +92,9 @@ GV_PLATFORM_API void VariantInit(VARIANT* v);
 // Frees what the variant owns (BSTR, reference, array) and leaves VT_EMPTY.
 // By-reference forms own nothing.
 GV_PLATFORM_API HRESULT VariantClear(VARIANT* v);
-// Deep copy: BSTRs and arrays duplicated, references added.
+// Deep copy: BSTRs and arrays duplicated, references added. An array whose
+// own element type or description disagrees with the tag is not copied
+// (DISP_E_TYPEMISMATCH, DISP_E_BADVARTYPE; see checkSafeArray).
 GV_PLATFORM_API HRESULT VariantCopy(VARIANT* target, const VARIANT* source);
 // Like VariantCopy, but by-reference sources are copied as the value they
 // refer to.
