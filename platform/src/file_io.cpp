@@ -15,11 +15,32 @@ namespace gv::platform {
 namespace {
 constexpr std::size_t kBufferSize = std::size_t{1} << 20;
 
-mode_t defaultMode() {
+// umask() can only be read by setting it, and a file another thread creates
+// meanwhile would get the wrong mode; so the mask is read from
+// /proc/self/status, and learned once when the library loads (before the
+// program starts threads) for systems without /proc.
+const mode_t gMaskAtLoad = [] {
   const mode_t mask = ::umask(0);
   ::umask(mask);
-  return static_cast<mode_t>(0666 & ~mask);
+  return mask;
+}();
+
+mode_t currentUmask() {
+  const int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return gMaskAtLoad;
+  char text[8192];
+  const std::size_t n = preadFull(fd, text, sizeof text - 1, 0);
+  ::close(fd);
+  text[n] = 0;
+  const char* line = std::strstr(text, "\nUmask:");
+  if (!line) return gMaskAtLoad;
+  char* end = nullptr;
+  const unsigned long mask = std::strtoul(line + 7, &end, 8);
+  if (end == line + 7 || mask > 0777) return gMaskAtLoad;
+  return static_cast<mode_t>(mask);
 }
+
+mode_t defaultMode() { return static_cast<mode_t>(0666 & ~currentUmask()); }
 }  // namespace
 
 std::string directoryOf(const std::string& path) {

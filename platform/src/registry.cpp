@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -158,7 +159,17 @@ std::string serialize(const Tree& tree) {
   return out;
 }
 
+// True when text is a registry file: it starts with the magic line. An
+// empty file is an empty registry (there is nothing in it to lose).
+bool isRegistryText(std::string_view text) {
+  if (text.empty()) return true;
+  if (text.substr(0, kFileMagic.size()) != kFileMagic) return false;
+  const std::string_view rest = text.substr(kFileMagic.size());
+  return rest.empty() || rest.front() == '\n' || rest.substr(0, 2) == "\r\n";
+}
+
 // Unknown lines are skipped: a damaged entry loses that entry, not the file.
+// The text must be a registry (isRegistryText).
 Tree parse(std::string_view text) {
   Tree tree;
   Key* current = nullptr;
@@ -230,16 +241,56 @@ std::string currentPathLocked() {
   return base + "/gv/registry.reg";
 }
 
-bool readWholeFile(const std::string& path, std::string& out) {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  char buffer[65536];
-  size_t n;
-  out.clear();
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) out.append(buffer, n);
-  const bool ok = !std::ferror(f);
-  std::fclose(f);
-  return ok;
+enum class FileState { Read, Missing, Unreadable, NotRegistry };
+
+// Reads and parses the registry file. Only a file that does not exist is an
+// empty registry; anything that cannot be read whole (a directory, a FIFO,
+// an I/O error) or is not a registry is reported, so that nobody writes an
+// empty tree over it.
+FileState readRegistry(const std::string& path, Tree& tree, std::string* why = nullptr) {
+  const auto unreadable = [why](const char* reason) {
+    if (why) *why = reason;
+    return FileState::Unreadable;
+  };
+  // O_NONBLOCK: opening a FIFO must not wait for a writer.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return errno == ENOENT ? FileState::Missing : unreadable(std::strerror(errno));
+  struct stat info {};
+  std::string text;
+  const char* failure = nullptr;
+  if (::fstat(fd, &info) != 0) {
+    failure = std::strerror(errno);
+  } else if (!S_ISREG(info.st_mode)) {
+    failure = S_ISDIR(info.st_mode) ? "is a directory" : "not a regular file";
+  } else {
+    text.resize(static_cast<size_t>(info.st_size));
+    if (gv::platform::preadFull(fd, text.data(), text.size(), 0) != text.size()) failure = "read error";
+  }
+  ::close(fd);
+  if (failure) return unreadable(failure);
+  if (!isRegistryText(text)) return FileState::NotRegistry;
+  tree = parse(text);
+  return FileState::Read;
+}
+
+thread_local std::string tLastError;
+
+HRESULT fail(HRESULT hr, std::string text) {
+  tLastError = std::move(text);
+  return hr;
+}
+
+// The refusal for a file that cannot be used, S_OK for one that can.
+HRESULT refusal(FileState state, const std::string& path, const std::string& why) {
+  switch (state) {
+    case FileState::Unreadable:
+      return fail(REGDB_E_READREGDB, path + ": cannot read the registry file (" + why + "); nothing was written");
+    case FileState::NotRegistry:
+      return fail(REGDB_E_INVALIDVALUE, path + ": not a registry file (its first line is not \"" +
+                                            std::string(kFileMagic) + "\"); nothing was written");
+    default:
+      return S_OK;
+  }
 }
 
 // The tree as the file holds it now; reparsed only when the file changed.
@@ -251,9 +302,9 @@ std::shared_ptr<const Tree> snapshot() {
   if (gCache.tree && gCache.path == path && gCache.present == present &&
       (!present || sameFileState(gCache.info, info)))
     return gCache.tree;
-  std::string text;
+  // A file that cannot be read or is not a registry holds no entries.
   auto tree = std::make_shared<Tree>();
-  if (present && readWholeFile(path, text)) *tree = parse(text);
+  if (present) readRegistry(path, *tree);
   gCache.path = path;
   gCache.present = present;
   gCache.info = info;
@@ -342,25 +393,40 @@ std::vector<std::pair<std::string, std::string>> values(Root root, std::string_v
   return {};
 }
 
+std::string lastError() { return tLastError; }
+
 HRESULT update(const std::function<void(Editor&)>& edit) {
+  tLastError.clear();
   const std::string path = filePath();
-  if (!makeParentDirectories(path)) return REGDB_E_WRITEREGDB;
+  // Refuse someone else's file before making anything beside it (the lock).
+  {
+    Tree ignored;
+    std::string why;
+    const FileState state = readRegistry(path, ignored, &why);
+    if (HRESULT hr = refusal(state, path, why); FAILED(hr)) return hr;
+  }
+  const auto cannotWrite = [&path] {
+    return fail(REGDB_E_WRITEREGDB, path + ": cannot write the registry file (" + std::strerror(errno) + ")");
+  };
+  if (!makeParentDirectories(path)) return cannotWrite();
   const std::string lockPath = path + ".lock";
   int lockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (lockFd < 0) return REGDB_E_WRITEREGDB;
+  if (lockFd < 0) return cannotWrite();
   while (::flock(lockFd, LOCK_EX) != 0 && errno == EINTR) {
   }
   // Reread under the lock: another process may have written since our cache.
-  std::string text;
   Tree tree;
-  if (readWholeFile(path, text)) tree = parse(text);
-  HRESULT hr = S_OK;
-  try {
-    TreeEditor editor(tree);
-    edit(editor);
-    if (!replaceFile(path, serialize(tree))) hr = REGDB_E_WRITEREGDB;
-  } catch (...) {
-    hr = REGDB_E_WRITEREGDB;
+  std::string why;
+  const FileState state = readRegistry(path, tree, &why);
+  HRESULT hr = refusal(state, path, why);
+  if (SUCCEEDED(hr)) {
+    try {
+      TreeEditor editor(tree);
+      edit(editor);
+      if (!replaceFile(path, serialize(tree))) hr = cannotWrite();
+    } catch (...) {
+      hr = fail(REGDB_E_WRITEREGDB, path + ": the change could not be made");
+    }
   }
   ::flock(lockFd, LOCK_UN);
   ::close(lockFd);

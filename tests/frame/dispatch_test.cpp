@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "gv/frame/errors.h"
 #include "test_variants.h"
 #include "widget_fixture.h"
 

@@ -179,6 +179,29 @@ TEST(Creation, ServerStaysLoadedWhileItsObjectsLive) {
   ::dlclose(handle);
 }
 
+TEST(Creation, AnUnlockWithoutItsLockCannotReleaseAnotherClientsLock) {
+  ScopedRegistry scoped({GV_TEST_ALPHA_LIBRARY});
+  void* handle = ::dlopen(GV_TEST_ALPHA_LIBRARY, RTLD_NOW);
+  ASSERT_TRUE(handle);
+  auto canUnload = reinterpret_cast<DllCanUnloadNowFn>(::dlsym(handle, "DllCanUnloadNow"));
+  IClassFactory* factory = nullptr;
+  ASSERT_EQ(CoGetClassObject(CLSID_gvTestWidget, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
+                             reinterpret_cast<void**>(&factory)),
+            S_OK);
+  factory->LockServer(0);  // one client unlocks what it never locked
+  factory->LockServer(0);
+  factory->LockServer(1);  // another client's lock must hold
+  factory->Release();
+  EXPECT_EQ(canUnload(), S_FALSE);
+  ASSERT_EQ(CoGetClassObject(CLSID_gvTestWidget, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
+                             reinterpret_cast<void**>(&factory)),
+            S_OK);
+  factory->LockServer(0);
+  factory->Release();
+  EXPECT_EQ(canUnload(), S_OK);
+  ::dlclose(handle);
+}
+
 TEST(Creation, OneServerCreatesAnothersObjectByClassIdentifier) {
   ScopedRegistry scoped({GV_TEST_ALPHA_LIBRARY, GV_TEST_BETA_LIBRARY});
   ComPtr<ITestMaker> maker;

@@ -3,8 +3,13 @@
 #include "gv/platform/registry.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <filesystem>
 
 #include "test_support.h"
 
@@ -104,6 +109,81 @@ TEST(Registry, UnwritableLocationFailsAndChangesNothing) {
   ::setenv("GV_REGISTRY", "/proc/gv-cannot-write/registry.reg", 1);
   EXPECT_EQ(registry::update([](registry::Editor& e) { e.createKey(kClasses, "X"); }), REGDB_E_WRITEREGDB);
   ::setenv("GV_REGISTRY", scoped.file().c_str(), 1);
+}
+
+TEST(Registry, AFileThatIsNotARegistryIsRefusedAndLeftAsItWas) {
+  ScopedRegistry scoped;
+  const std::string cases[] = {"my notes\nline two\n", "GV Registry 2\n", "GV Registry 10\n[HKEY_CLASSES_ROOT\\A]\n",
+                               std::string("\xff\xfe\0binary", 10), "\n\nGV Registry 1\n"};
+  for (const std::string& contents : cases) {
+    SCOPED_TRACE(contents);
+    writeFile(scoped.file(), contents);
+    EXPECT_EQ(registry::update([](registry::Editor& e) { e.createKey(kClasses, "X"); }), REGDB_E_INVALIDVALUE);
+    EXPECT_EQ(readFile(scoped.file()), contents);
+    EXPECT_NE(registry::lastError().find(scoped.file() + ": not a registry file"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(scoped.file() + ".lock"));  // nothing made beside it either
+    EXPECT_FALSE(registry::keyExists(kClasses, "X"));
+  }
+  // An empty file holds nothing to lose: it is an empty registry.
+  writeFile(scoped.file(), "");
+  EXPECT_EQ(registry::update([](registry::Editor& e) { e.createKey(kClasses, "X"); }), S_OK);
+  EXPECT_EQ(registry::lastError(), "");
+  EXPECT_TRUE(registry::keyExists(kClasses, "X"));
+  EXPECT_EQ(readFile(scoped.file()).substr(0, 14), "GV Registry 1\n");
+}
+
+TEST(Registry, AFileThatCannotBeReadIsNotReplacedByAnEmptyOne) {
+  ScopedRegistry scoped;
+  ASSERT_EQ(::mkdir(scoped.file().c_str(), 0755), 0);  // a directory in its place
+  EXPECT_EQ(registry::update([](registry::Editor& e) { e.createKey(kClasses, "X"); }), REGDB_E_READREGDB);
+  EXPECT_NE(registry::lastError().find("is a directory"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::is_directory(scoped.file()));
+  ASSERT_EQ(::rmdir(scoped.file().c_str()), 0);
+  ASSERT_EQ(::mkfifo(scoped.file().c_str(), 0644), 0);  // must not wait for a writer
+  EXPECT_EQ(registry::update([](registry::Editor& e) { e.createKey(kClasses, "X"); }), REGDB_E_READREGDB);
+  EXPECT_FALSE(registry::keyExists(kClasses, "X"));
+  EXPECT_TRUE(std::filesystem::is_fifo(scoped.file()));
+  ::unlink(scoped.file().c_str());
+  if (::geteuid() != 0) {  // permissions do not stop root
+    writeFile(scoped.file(), "GV Registry 1\n\n[HKEY_CLASSES_ROOT\\Kept]\n\n");
+    const std::string before = readFile(scoped.file());
+    ASSERT_EQ(::chmod(scoped.file().c_str(), 0200), 0);
+    EXPECT_EQ(registry::update([](registry::Editor& e) { e.createKey(kClasses, "X"); }), REGDB_E_READREGDB);
+    ::chmod(scoped.file().c_str(), 0644);
+    EXPECT_EQ(readFile(scoped.file()), before);
+  }
+}
+
+TEST(Registry, AnUnwritableRegistryStaysByteForByte) {
+  ScopedRegistry scoped;
+  ASSERT_EQ(registry::update([](registry::Editor& e) { e.setValue(kClasses, "CLSID\\{A}", "", "kept"); }), S_OK);
+  const std::string before = readFile(scoped.file());
+  // A child whose files may not grow past 64 bytes: every write of the new
+  // registry fails, whoever runs the test (permissions do not stop root).
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{64, 64};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    const HRESULT hr = registry::update([](registry::Editor& e) {
+      e.setValue(kClasses, "CLSID\\{B}", "", std::string(100000, 'x'));
+    });
+    ::_exit(hr == REGDB_E_WRITEREGDB && registry::lastError().find("cannot write") != std::string::npos ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(readFile(scoped.file()), before);
+  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(scoped.file()).parent_path()))
+    EXPECT_EQ(entry.path().filename().string().rfind(".gvtmp-", 0), std::string::npos) << "temporary left";
+  if (::geteuid() != 0) {  // a directory that cannot take the temporary
+    const std::string dir = std::filesystem::path(scoped.file()).parent_path();
+    ASSERT_EQ(::chmod(dir.c_str(), 0555), 0);
+    EXPECT_EQ(registry::update([](registry::Editor& e) { e.createKey(kClasses, "X"); }), REGDB_E_WRITEREGDB);
+    ::chmod(dir.c_str(), 0755);
+    EXPECT_EQ(readFile(scoped.file()), before);
+  }
 }
 
 }  // namespace

@@ -66,6 +66,8 @@ class Widget final : public AutomationObject<ITestWidget> {
     return VariantCopyInd(&cell_, &newVal);
   }
 
+  // Reads the array as doubles without checking it, as a careless member
+  // would: Invoke must only ever hand it a real array of doubles.
   HRESULT STDMETHODCALLTYPE Sum(SAFEARRAY** Values, DOUBLE* retval) override {
     *retval = 0;
     if (!Values || !*Values) {

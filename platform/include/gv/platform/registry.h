@@ -53,8 +53,16 @@ class Editor {
   virtual void deleteTree(Root root, std::string_view key) = 0;
 };
 
-// Runs edit under the lock and commits what it did. REGDB_E_WRITEREGDB when
-// the file cannot be written (nothing changes then).
+// Runs edit under the lock and commits what it did. A missing file starts
+// empty. Nothing is written, and the file stays as it was, when it exists
+// but cannot be read whole (REGDB_E_READREGDB: a directory, a FIFO, an I/O
+// error), when it is not a registry file, i.e. does not start with the line
+// "GV Registry 1" (REGDB_E_INVALIDVALUE; an empty file is an empty
+// registry), or when the new file cannot be written (REGDB_E_WRITEREGDB).
+// Readers see such a file as a registry without entries.
 GV_PLATFORM_API HRESULT update(const std::function<void(Editor&)>& edit);
+// Why the last update() of this thread failed, naming the file; "" after a
+// success.
+GV_PLATFORM_API std::string lastError();
 
 }  // namespace gv::platform::registry
