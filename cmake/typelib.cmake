@@ -14,7 +14,8 @@ function(gv_generate_typelib name)
   endforeach()
   foreach(idl ${ARG_IDL})
     get_filename_component(stem ${idl} NAME_WE)
-    list(APPEND outputs ${gen_dir}/include/gv/typelib/${stem}.h ${gen_dir}/include/gv/typelib/${stem}_dispatch.h)
+    list(APPEND outputs ${gen_dir}/include/gv/typelib/${stem}.h ${gen_dir}/include/gv/typelib/${stem}_dispatch.h
+                        ${gen_dir}/include/gv/typelib/${stem}_bases.h)
     list(APPEND sources ${gen_dir}/src/${stem}_dispatch.cpp)
   endforeach()
   add_custom_command(

@@ -6,19 +6,28 @@ namespace gv::frame {
 
 using gv::platform::Bstr;
 
-void CommonState::recordError(long code) {
+// The client's code runs inside our member; whatever it throws (and a
+// failed allocation of the copies) ends here, so it can never cross the
+// member boundary nor terminate the process from a noexcept guard.
+void CommonState::recordError(long code) noexcept {
   lastError_ = code;
-  if (IgvCallback* callback = callbackInEffect()) {
+  IgvCallback* callback = callbackInEffect();
+  if (!callback) return;
+  try {
     // Bstr copies keep the callback from freeing or keeping our own texts.
     Bstr key(key_), text(errorMessage(code));
     callback->Error(key.get(), static_cast<LONG>(code), text.get());
+  } catch (...) {
   }
 }
 
-void CommonState::reportProgress(int percent, std::string_view message) const {
-  if (IgvCallback* callback = callbackInEffect()) {
+void CommonState::reportProgress(int percent, std::string_view message) const noexcept {
+  IgvCallback* callback = callbackInEffect();
+  if (!callback) return;
+  try {
     Bstr key(key_), text(message);
     callback->Progress(key.get(), percent, text.get());
+  } catch (...) {
   }
 }
 

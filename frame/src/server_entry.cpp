@@ -38,8 +38,17 @@ class ClassFactory final : public IClassFactory {
     if (!object) return E_POINTER;
     *object = nullptr;
     if (outer) return CLASS_E_NOAGGREGATION;
-    return create_(riid, object);
+    // Creators are createObject<T>, which lets nothing escape; a creator
+    // written by hand gets the same boundary here.
+    try {
+      return create_(riid, object);
+    } catch (const std::bad_alloc&) {
+      return E_OUTOFMEMORY;
+    } catch (...) {
+      return E_UNEXPECTED;
+    }
   }
+  // Unbalanced unlocks are ignored (see Module::unlock).
   HRESULT STDMETHODCALLTYPE LockServer(int lock) override {
     if (lock) {
       module().lock();
@@ -85,10 +94,24 @@ GV_SERVER_ENTRY HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** ob
 
 GV_SERVER_ENTRY HRESULT DllCanUnloadNow() { return gv::frame::module().canUnload() ? S_OK : S_FALSE; }
 
+// Registration builds texts and writes the registry; nothing of that may
+// escape into the client.
 GV_SERVER_ENTRY HRESULT DllRegisterServer() {
-  return gv::frame::registerServer(gv::frame::serverDescription(), gv::frame::thisLibraryPath());
+  try {
+    return gv::frame::registerServer(gv::frame::serverDescription(), gv::frame::thisLibraryPath());
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  } catch (...) {
+    return E_UNEXPECTED;
+  }
 }
 
 GV_SERVER_ENTRY HRESULT DllUnregisterServer() {
-  return gv::frame::unregisterServer(gv::frame::serverDescription());
+  try {
+    return gv::frame::unregisterServer(gv::frame::serverDescription());
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  } catch (...) {
+    return E_UNEXPECTED;
+  }
 }

@@ -10,18 +10,15 @@
 #include "cell_values.h"
 #include "classes.h"
 #include "engine_grid.h"
-#include "gv/frame/object.h"
 #include "gv/frame/server.h"
 #include "gv/frame/variant_values.h"
 #include "gv/raster/grid_manager.h"
-#include "gv/typelib/gvraster_dispatch.h"
+#include "gv/typelib/gvraster_bases.h"
 #include "progress_relay.h"
 
 namespace gv::raster::objects {
 namespace {
 
-using gv::frame::CallbackScope;
-using gv::frame::guarded;
 using gv::frame::result;
 using gv::platform::Bstr;
 using gv::platform::bstrToUtf8;
@@ -47,20 +44,19 @@ LONG clampedToLong(long value) {
   return static_cast<LONG>(value);
 }
 
-void shortZero(VARIANT* out) {
-  VariantInit(out);
-  out->vt = VT_I2;
-  out->iVal = 0;
+// Cell-valued results that find no grid are a short 0, not VT_EMPTY.
+void shortZero(VARIANT& out) {
+  out.vt = VT_I2;
+  out.iVal = 0;
 }
 
-class Grid final : public gv::frame::AutomationObject<IgvGrid> {
+class Grid final : public gv::frame::ObjectBase<IgvGrid> {
  public:
   ~Grid() override { releaseProgressTarget(&common_); }
 
-  HRESULT STDMETHODCALLTYPE get_Header(IgvHeader** pVal) override {
-    if (!pVal) return E_POINTER;
-    *pVal = nullptr;
-    return guarded(common_, [&] {
+ private:
+  void getHeader(IgvHeader*& pVal) override {
+    {
       if (!requireGrid()) return;
       // A fresh gvHeader through its class factory, as any client would
       // make one; when that fails the result is none and nothing is recorded.
@@ -76,21 +72,20 @@ class Grid final : public gv::frame::AutomationObject<IgvGrid> {
       header->put_NumberRows(clampedToLong(fields.rows));
       header->put_XllCenter(fields.xllCenter);
       header->put_YllCenter(fields.yllCenter);
-      *pVal = header.detach();
-    });
+      pVal = header.detach();
+    }
   }
 
-  HRESULT STDMETHODCALLTYPE get_Value(LONG Column, LONG Row, VARIANT* pVal) override {
-    if (!pVal) return E_POINTER;
+  void getValue(LONG Column, LONG Row, VARIANT& pVal) override {
     shortZero(pVal);
-    return guarded(common_, [&] {
+    {
       if (!requireGrid()) return;
-      engine_->getValue(Column, Row, pVal);
-    });
+      engine_->getValue(Column, Row, &pVal);
+    }
   }
 
-  HRESULT STDMETHODCALLTYPE put_Value(LONG Column, LONG Row, VARIANT newVal) override {
-    return guarded(common_, [&] {
+  void putValue(LONG Column, LONG Row, const VARIANT& newVal) override {
+    {
       if (!engine_) return;  // nothing happens and nothing is recorded
       double value = 0;
       if (!gv::frame::variantToDouble(newVal, value)) {
@@ -98,67 +93,56 @@ class Grid final : public gv::frame::AutomationObject<IgvGrid> {
         return;
       }
       engine_->setValue(Column, Row, value);
-    });
+    }
   }
 
-  HRESULT STDMETHODCALLTYPE get_InRam(LONG* pVal) override {
-    if (!pVal) return E_POINTER;
-    *pVal = 1;
-    return guarded(common_, [&] {
-      if (requireGrid()) *pVal = engine_->inRam() ? 1 : 0;
-    });
+  void getInRam(LONG& pVal) override {
+    pVal = 1;
+    {
+      if (requireGrid()) pVal = engine_->inRam() ? 1 : 0;
+    }
   }
 
-  HRESULT STDMETHODCALLTYPE get_Maximum(VARIANT* pVal) override {
-    if (!pVal) return E_POINTER;
+  void getMaximum(VARIANT& pVal) override {
     shortZero(pVal);
-    return guarded(common_, [&] {
-      if (requireGrid()) engine_->maximum(pVal);
-    });
+    {
+      if (requireGrid()) engine_->maximum(&pVal);
+    }
   }
 
-  HRESULT STDMETHODCALLTYPE get_Minimum(VARIANT* pVal) override {
-    if (!pVal) return E_POINTER;
+  void getMinimum(VARIANT& pVal) override {
     shortZero(pVal);
-    return guarded(common_, [&] {
-      if (requireGrid()) engine_->minimum(pVal);
-    });
+    {
+      if (requireGrid()) engine_->minimum(&pVal);
+    }
   }
 
-  HRESULT STDMETHODCALLTYPE get_DataType(gvDataType* pVal) override {
-    if (!pVal) return E_POINTER;
-    *pVal = gvUnknown;
-    return guarded(common_, [&] {
+  void getDataType(gvDataType& pVal) override {
+    pVal = gvUnknown;
+    {
       // DATA_TYPE and gvDataType share their values.
-      if (requireGrid()) *pVal = static_cast<gvDataType>(engine_->dataType());
-    });
+      if (requireGrid()) pVal = static_cast<gvDataType>(engine_->dataType());
+    }
   }
 
-  HRESULT STDMETHODCALLTYPE get_Filename(BSTR* pVal) override {
-    if (!pVal) return E_POINTER;
-    *pVal = SysAllocStringLen(filename_.get(), SysStringLen(filename_.get()));
-    return S_OK;
+  void getFilename(BSTR& pVal) override {
+    pVal = SysAllocStringLen(filename_.get(), SysStringLen(filename_.get()));
   }
 
   // The object's own code when it has one, else the engine's; both are 0
   // afterwards.
-  HRESULT STDMETHODCALLTYPE get_LastErrorCode(LONG* pVal) override {
-    if (!pVal) return E_POINTER;
+  long takeLastError() noexcept override {
     long code = common_.takeError();
     const long engineCode = engine_ ? engine_->lastErrorCode() : 0;
     if (code == 0) code = engineCode;
-    *pVal = static_cast<LONG>(code);
-    return S_OK;
+    return code;
   }
 
-  HRESULT STDMETHODCALLTYPE Open(BSTR Filename, gvDataType DataType, VARIANT_BOOL InRam, gvGridFileType GridFileType,
-                                 IgvCallback* cBack, VARIANT_BOOL* retval) override {
-    if (!retval) return E_POINTER;
-    *retval = 0;
-    // The scope outlives the guard, so even a failure the guard records
-    // reaches cBack.
-    CallbackScope scope(common_, cBack);
-    return guarded(common_, [&] {
+  // cBack is the callback in effect for the whole call (the base sets it
+  // before its guard), so even a failure the guard records reaches it.
+  void doOpen(BSTR Filename, gvDataType DataType, VARIANT_BOOL InRam, gvGridFileType GridFileType,
+              VARIANT_BOOL& retval) override {
+    {
       closeGrid();
       setProgressTarget(&common_);
       const std::string name = bstrToUtf8(Filename);
@@ -184,17 +168,13 @@ class Grid final : public gv::frame::AutomationObject<IgvGrid> {
       }
       engine_ = std::move(engine);
       filename_ = Bstr::attach(SysAllocStringLen(Filename, SysStringLen(Filename)));
-      *retval = result(true);
-    });
+      retval = result(true);
+    }
   }
 
-  HRESULT STDMETHODCALLTYPE CreateNew(BSTR Filename, IgvHeader* Header, gvDataType DataType, VARIANT InitialValue,
-                                      VARIANT_BOOL InRam, gvGridFileType GridFileType, IgvCallback* cBack,
-                                      VARIANT_BOOL* retval) override {
-    if (!retval) return E_POINTER;
-    *retval = 0;
-    CallbackScope scope(common_, cBack);
-    return guarded(common_, [&] {
+  void doCreateNew(BSTR Filename, IgvHeader* Header, gvDataType DataType, const VARIANT& InitialValue,
+                   VARIANT_BOOL InRam, gvGridFileType GridFileType, VARIANT_BOOL& retval) override {
+    {
       closeGrid();
       setProgressTarget(&common_);
 
@@ -226,22 +206,14 @@ class Grid final : public gv::frame::AutomationObject<IgvGrid> {
       }
       engine_ = std::move(engine);
       filename_ = Bstr::attach(SysAllocStringLen(Filename, SysStringLen(Filename)));
-      *retval = result(true);
-    });
+      retval = result(true);
+    }
   }
 
-  HRESULT STDMETHODCALLTYPE Close(VARIANT_BOOL* retval) override {
-    if (!retval) return E_POINTER;
-    *retval = 0;
-    return guarded(common_, [&] { *retval = result(closeGrid()); });
-  }
+  void doClose(VARIANT_BOOL& retval) override { retval = result(closeGrid()); }
 
-  HRESULT STDMETHODCALLTYPE Save(BSTR Filename, gvGridFileType GridFileType, IgvCallback* cBack,
-                                 VARIANT_BOOL* retval) override {
-    if (!retval) return E_POINTER;
-    *retval = 0;
-    CallbackScope scope(common_, cBack);
-    return guarded(common_, [&] {
+  void doSave(BSTR Filename, gvGridFileType GridFileType, VARIANT_BOOL& retval) override {
+    {
       setProgressTarget(&common_);
       if (!requireGrid()) return;
       if (!engine_->save(bstrToUtf8(Filename), gridTypeOf(GridFileType), &relayProgress)) {
@@ -250,14 +222,12 @@ class Grid final : public gv::frame::AutomationObject<IgvGrid> {
       }
       // Saving in place (no name) leaves the grid where it was.
       if (SysStringLen(Filename) > 0) filename_ = Bstr::attach(SysAllocStringLen(Filename, SysStringLen(Filename)));
-      *retval = result(true);
-    });
+      retval = result(true);
+    }
   }
 
-  HRESULT STDMETHODCALLTYPE Clear(VARIANT ClearValue, VARIANT_BOOL* retval) override {
-    if (!retval) return E_POINTER;
-    *retval = 0;
-    return guarded(common_, [&] {
+  void doClear(const VARIANT& ClearValue, VARIANT_BOOL& retval) override {
+    {
       if (!requireGrid()) return;
       double value = 0;
       if (!gv::frame::variantToDouble(ClearValue, value)) {
@@ -265,50 +235,45 @@ class Grid final : public gv::frame::AutomationObject<IgvGrid> {
         return;
       }
       engine_->clear(value);
-      *retval = result(true);
-    });
+      retval = result(true);
+    }
   }
 
-  HRESULT STDMETHODCALLTYPE ProjToCell(DOUBLE x, DOUBLE y, LONG* Column, LONG* Row) override {
-    if (!Column || !Row) return E_POINTER;
-    return guarded(common_, [&] {
+  void doProjToCell(DOUBLE x, DOUBLE y, LONG& Column, LONG& Row) override {
+    {
       if (!engine_) {
-        *Column = -1;
-        *Row = -1;
+        Column = -1;
+        Row = -1;
         common_.recordError(gv::frame::kGridNotInitialized);
         return;
       }
-      long column = *Column, row = *Row;  // the engine leaves them alone for a zero cell size
+      long column = Column, row = Row;  // the engine leaves them alone for a zero cell size
       engine_->projToCell(x, y, column, row);
-      *Column = clampedToLong(column);
-      *Row = clampedToLong(row);
-    });
+      Column = clampedToLong(column);
+      Row = clampedToLong(row);
+    }
   }
 
-  HRESULT STDMETHODCALLTYPE CellToProj(LONG Column, LONG Row, DOUBLE* x, DOUBLE* y) override {
-    if (!x || !y) return E_POINTER;
-    return guarded(common_, [&] {
+  void doCellToProj(LONG Column, LONG Row, DOUBLE& x, DOUBLE& y) override {
+    {
       if (!engine_) {
-        *x = 0.0;
-        *y = 0.0;
+        x = 0.0;
+        y = 0.0;
         common_.recordError(gv::frame::kGridNotInitialized);
         return;
       }
-      engine_->cellToProj(Column, Row, *x, *y);
-    });
+      engine_->cellToProj(Column, Row, x, y);
+    }
   }
 
   // Asks on every call: an ESRI installation may come or go.
-  HRESULT STDMETHODCALLTYPE get_CdlgFilter(BSTR* pVal) override {
-    if (!pVal) return E_POINTER;
-    *pVal = nullptr;
-    return guarded(common_, [&] {
+  void getCdlgFilter(BSTR& pVal) override {
+    {
       const std::u16string_view text = GridManager().canUseEsriGrids() ? kFilterWithEsri : kFilterWithoutEsri;
-      *pVal = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
-    });
+      pVal = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+    }
   }
 
- private:
   bool requireGrid() {
     if (engine_) return true;
     common_.recordError(gv::frame::kGridNotInitialized);

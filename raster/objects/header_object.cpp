@@ -4,95 +4,66 @@
 #include <string>
 
 #include "classes.h"
-#include "gv/frame/object.h"
 #include "gv/frame/server.h"
 #include "gv/frame/variant_values.h"
-#include "gv/typelib/gvraster_dispatch.h"
+#include "gv/typelib/gvraster_bases.h"
 
 namespace gv::raster::objects {
 namespace {
 
-using gv::frame::guarded;
 using gv::platform::Bstr;
 
-class Header final : public gv::frame::AutomationObject<IgvHeader> {
- public:
-  HRESULT STDMETHODCALLTYPE get_NumberCols(LONG* pVal) override { return get(pVal, columns_); }
-  HRESULT STDMETHODCALLTYPE put_NumberCols(LONG newVal) override { return putCount(newVal, columns_); }
-  HRESULT STDMETHODCALLTYPE get_NumberRows(LONG* pVal) override { return get(pVal, rows_); }
-  HRESULT STDMETHODCALLTYPE put_NumberRows(LONG newVal) override { return putCount(newVal, rows_); }
+class Header final : public gv::frame::ObjectBase<IgvHeader> {
+  void getNumberCols(LONG& pVal) override { pVal = columns_; }
+  void putNumberCols(LONG newVal) override { putCount(newVal, columns_); }
+  void getNumberRows(LONG& pVal) override { pVal = rows_; }
+  void putNumberRows(LONG newVal) override { putCount(newVal, rows_); }
 
-  HRESULT STDMETHODCALLTYPE get_NodataValue(VARIANT* pVal) override {
-    if (!pVal) return E_POINTER;
-    VariantInit(pVal);
-    pVal->vt = VT_R8;
-    pVal->dblVal = nodata_;
-    return S_OK;
+  void getNodataValue(VARIANT& pVal) override {
+    pVal.vt = VT_R8;
+    pVal.dblVal = nodata_;
   }
-  HRESULT STDMETHODCALLTYPE put_NodataValue(VARIANT newVal) override {
-    return guarded(common_, [&] {
-      double value = 0;
-      if (!gv::frame::variantToDouble(newVal, value)) {
-        common_.recordError(gv::frame::kInvalidVariantType);
-        return;
-      }
-      nodata_ = value;
-    });
+  void putNodataValue(const VARIANT& newVal) override {
+    double value = 0;
+    if (!gv::frame::variantToDouble(newVal, value)) {
+      common_.recordError(gv::frame::kInvalidVariantType);
+      return;
+    }
+    nodata_ = value;
   }
 
-  HRESULT STDMETHODCALLTYPE get_dX(DOUBLE* pVal) override { return get(pVal, dX_); }
-  HRESULT STDMETHODCALLTYPE put_dX(DOUBLE newVal) override { return putCellSize(newVal, dX_); }
-  HRESULT STDMETHODCALLTYPE get_dY(DOUBLE* pVal) override { return get(pVal, dY_); }
-  HRESULT STDMETHODCALLTYPE put_dY(DOUBLE newVal) override { return putCellSize(newVal, dY_); }
-  HRESULT STDMETHODCALLTYPE get_XllCenter(DOUBLE* pVal) override { return get(pVal, xllCenter_); }
-  HRESULT STDMETHODCALLTYPE put_XllCenter(DOUBLE newVal) override {
-    xllCenter_ = newVal;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE get_YllCenter(DOUBLE* pVal) override { return get(pVal, yllCenter_); }
-  HRESULT STDMETHODCALLTYPE put_YllCenter(DOUBLE newVal) override {
-    yllCenter_ = newVal;
-    return S_OK;
-  }
+  void getDX(DOUBLE& pVal) override { pVal = dX_; }
+  void putDX(DOUBLE newVal) override { putCellSize(newVal, dX_); }
+  void getDY(DOUBLE& pVal) override { pVal = dY_; }
+  void putDY(DOUBLE newVal) override { putCellSize(newVal, dY_); }
+  void getXllCenter(DOUBLE& pVal) override { pVal = xllCenter_; }
+  void putXllCenter(DOUBLE newVal) override { xllCenter_ = newVal; }
+  void getYllCenter(DOUBLE& pVal) override { pVal = yllCenter_; }
+  void putYllCenter(DOUBLE newVal) override { yllCenter_ = newVal; }
 
-  HRESULT STDMETHODCALLTYPE get_Projection(BSTR* pVal) override { return getText(pVal, projection_); }
-  HRESULT STDMETHODCALLTYPE put_Projection(BSTR newVal) override { return putText(newVal, projection_); }
-  HRESULT STDMETHODCALLTYPE get_Notes(BSTR* pVal) override { return getText(pVal, notes_); }
-  HRESULT STDMETHODCALLTYPE put_Notes(BSTR newVal) override { return putText(newVal, notes_); }
+  void getProjection(BSTR& pVal) override { pVal = copyOf(projection_); }
+  void putProjection(BSTR newVal) override { projection_ = Bstr::attach(copyOf(newVal)); }
+  void getNotes(BSTR& pVal) override { pVal = copyOf(notes_); }
+  void putNotes(BSTR newVal) override { notes_ = Bstr::attach(copyOf(newVal)); }
 
- private:
-  template <typename V>
-  static HRESULT get(V* pVal, V value) {
-    if (!pVal) return E_POINTER;
-    *pVal = value;
-    return S_OK;
-  }
   // Counts of 0 and more are kept; a negative one is refused with 9.
-  HRESULT putCount(LONG value, LONG& slot) {
+  void putCount(LONG value, LONG& slot) {
     if (value < 0) {
       common_.recordError(gv::frame::kInvalidParameterValue);
     } else {
       slot = value;
     }
-    return S_OK;
   }
   // Cell sizes stay positive: 0, negative values and NaN are refused with 9.
-  HRESULT putCellSize(double value, double& slot) {
+  void putCellSize(double value, double& slot) {
     if (!(value > 0.0)) {
       common_.recordError(gv::frame::kInvalidParameterValue);
     } else {
       slot = value;
     }
-    return S_OK;
   }
-  static HRESULT getText(BSTR* pVal, const Bstr& text) {
-    if (!pVal) return E_POINTER;
-    *pVal = SysAllocStringLen(text.get(), SysStringLen(text.get()));
-    return S_OK;
-  }
-  HRESULT putText(BSTR value, Bstr& slot) {
-    return guarded(common_, [&] { slot = Bstr::attach(SysAllocStringLen(value, SysStringLen(value))); });
-  }
+  static BSTR copyOf(BSTR text) { return SysAllocStringLen(text, SysStringLen(text)); }
+  static BSTR copyOf(const Bstr& text) { return copyOf(text.get()); }
 
   LONG columns_ = 0;
   LONG rows_ = 0;

@@ -1,24 +1,28 @@
 // The test maker: creates the alpha server's widget by class identifier,
 // through the platform, as one deliverable creates another's objects.
-#include "gv/frame/object.h"
+#include <new>
+
 #include "gv/frame/server.h"
-#include "gv/typelib/gvtestbeta_dispatch.h"
+#include "gv/typelib/gvtestbeta_bases.h"
 
 namespace {
 
-class Maker final : public gv::frame::AutomationObject<ITestMaker> {
- public:
-  HRESULT STDMETHODCALLTYPE MakeWidget(BSTR Key, ITestWidget** retval) override {
-    *retval = nullptr;
+class Maker : public gv::frame::ObjectBase<ITestMaker> {
+  void doMakeWidget(BSTR Key, ITestWidget*& retval) override {
     gv::platform::ComPtr<ITestWidget> widget;
     if (FAILED(gv::platform::createInstance(CLSID_gvTestWidget, widget))) {
       common_.recordError(gv::frame::kUnableToRetrieveComObject);
-      return S_OK;
+      return;
     }
     widget->put_Key(Key);
-    *retval = widget.detach();
-    return S_OK;
+    retval = widget.detach();
   }
+};
+
+// Creation must fail cleanly when a constructor throws.
+class Fragile final : public Maker {
+ public:
+  Fragile() { throw std::bad_alloc(); }
 };
 
 }  // namespace
@@ -26,8 +30,9 @@ class Maker final : public gv::frame::AutomationObject<ITestMaker> {
 namespace gv::frame {
 
 const ServerDescription& serverDescription() {
-  static const ClassEntry classes[] = {{&CLSID_gvTestMaker, &createObject<Maker>}};
-  static const ServerDescription description{&gv::typelib::gvtestbetaLibrary, classes, 1};
+  static const ClassEntry classes[] = {{&CLSID_gvTestMaker, &createObject<Maker>},
+                                       {&CLSID_gvTestFragile, &createObject<Fragile>}};
+  static const ServerDescription description{&gv::typelib::gvtestbetaLibrary, classes, 2};
   return description;
 }
 

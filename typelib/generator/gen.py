@@ -10,6 +10,8 @@ writes
   include/gv/typelib/NAME.h           interfaces, enums and identifiers (clients)
   include/gv/typelib/NAME_dispatch.h  the dispatch tables and library description
   src/NAME_dispatch.cpp               their definitions, with one thunk per member
+  include/gv/typelib/NAME_bases.h     for servers: a member base per interface
+                                      (gv::frame::ObjectBase<IgvX>), see below
 
 Usage: gen.py --out DIR [--ref OTHER.idl]... FILE.idl...   (generate)
        gen.py --check FILE.idl...        (parse and validate only)
@@ -446,6 +448,9 @@ def validate(model):
                     raise IdlError(f'{where}: required parameter {p.name} after an optional one')
                 if 'defaultvalue' in p.attrs:
                     default_value(model, p)
+            if is_common(m) and common_signature(model, m) != COMMON_MEMBERS[(m.kind, m.name)]:
+                wanted = ', '.join(f'[{d}] {t}' for d, t in COMMON_MEMBERS[(m.kind, m.name)])
+                raise IdlError(f'{where}: the common member {m.cpp_name} takes ({wanted})')
             if m.kind == 'PropGet' and (not m.params or 'retval' not in m.params[-1].attrs):
                 raise IdlError(f'{where}: a property get needs an [out, retval] parameter')
             if m.kind in ('PropPut', 'PropPutRef') and (not m.params or is_out(m.params[-1])):
@@ -699,6 +704,127 @@ def emit_dispatch_source(model, stem):
     return '\n'.join(out)
 
 
+# --- member bases -----------------------------------------------------------
+#
+# For every interface the server side gets gv::frame::ObjectBase<IgvX>, an
+# AutomationObject<IgvX> whose virtual table members are final and do what
+# every member repeats: the E_POINTER check of each required out pointer, the
+# default of each [out] value (0, null, VT_EMPTY), the optional cBack as the
+# callback in effect, a reference that keeps the object alive for the call,
+# and the guard (nothing escapes; 409 for memory, 5 otherwise; S_OK). The
+# member's own logic is a protected pure virtual body the object overrides:
+#
+#   get_NumberCols(LONG* pVal)   ->  void getNumberCols(LONG& pVal)
+#   get_dX(DOUBLE* pVal)         ->  void getDX(DOUBLE& pVal)
+#   put_NumberCols(LONG newVal)  ->  void putNumberCols(LONG newVal)
+#   putref_Partner(ITestWidget*) ->  void putrefPartner(ITestWidget* newVal)
+#   Open(..., IgvCallback* cBack, VARIANT_BOOL* retval)
+#                                ->  void doOpen(..., VARIANT_BOOL& retval)
+#
+# Required [out] and [in, out] pointers arrive as references; optional ones as
+# the pointer (which may be null); [in] VARIANTs as const references; cBack is
+# not passed (it is the callback in effect). The common members
+# (LastErrorCode, ErrorMsg, GlobalCallback, Key) come from AutomationObject.
+
+BODY_PREFIX = {'PropGet': 'get', 'PropPut': 'put', 'PropPutRef': 'putref', 'Method': 'do'}
+
+# The common members as AutomationObject implements them: (kind, name) ->
+# the parameters as (direction, C++ type).
+COMMON_MEMBERS = {
+    ('PropGet', 'LastErrorCode'): [('out', 'LONG*')],
+    ('PropGet', 'ErrorMsg'): [('in', 'LONG'), ('out', 'BSTR*')],
+    ('PropGet', 'GlobalCallback'): [('out', 'IgvCallback**')],
+    ('PropPut', 'GlobalCallback'): [('in', 'IgvCallback*')],
+    ('PropGet', 'Key'): [('out', 'BSTR*')],
+    ('PropPut', 'Key'): [('in', 'BSTR')],
+}
+
+
+def body_name(m):
+    return BODY_PREFIX[m.kind] + m.name[0].upper() + m.name[1:]
+
+
+def is_common(m):
+    return (m.kind, m.name) in COMMON_MEMBERS
+
+
+def common_signature(model, m):
+    return [('out' if is_out(p) else 'in', model.cpp_type(p)) for p in m.params]
+
+
+def is_callback_param(p):
+    return p.name == 'cBack' and p.base == 'IgvCallback' and p.stars == 1 and not is_out(p)
+
+
+def is_required_out(p):
+    return is_out(p) and 'optional' not in p.attrs
+
+
+def body_param(model, p):
+    cpp = model.cpp_type(p)
+    if is_required_out(p):
+        return f'{cpp[:-1]}& {p.name}'
+    if not is_out(p) and p.base == 'VARIANT' and p.array_of is None:
+        return f'const VARIANT& {p.name}'
+    return f'{cpp} {p.name}'
+
+
+def default_out(p):
+    """The statement that gives a pure [out] its default, or None for [in, out]."""
+    if 'in' in p.attrs:
+        return None
+    if p.base == 'VARIANT' and p.array_of is None and p.stars == 1:
+        return f'VariantInit({p.name});'
+    return f'*{p.name} = {{}};'
+
+
+def emit_bases_header(model, stem):
+    own_ifaces = [i for i in model.interfaces.values() if i.home == stem]
+    out = [BANNER.format(stem=stem),
+           '// The member bases of this file\'s interfaces (server side: needs the frame).',
+           '#pragma once', '', '#include "gv/frame/object.h"', f'#include "gv/typelib/{stem}_dispatch.h"', '',
+           'namespace gv::frame {', '']
+    for iface in own_ifaces:
+        if iface.base != 'IDispatch':
+            continue
+        out.append('template <>')
+        out.append(f'class ObjectBase<{iface.name}> : public AutomationObject<{iface.name}> {{')
+        out.append(' public:')
+        bodies = []
+        for m in iface.members:
+            if is_common(m):
+                continue
+            params = ', '.join(f'{model.cpp_type(p)} {p.name}' for p in m.params)
+            out.append(f'  HRESULT STDMETHODCALLTYPE {m.cpp_name}({params}) final {{')
+            required = [p for p in m.params if is_required_out(p)]
+            if required:
+                out.append(f'    if ({" || ".join("!" + p.name for p in required)}) return E_POINTER;')
+            for p in m.params:
+                if not is_out(p):
+                    continue
+                stmt = default_out(p)
+                if stmt is None:
+                    continue
+                out.append(f'    {stmt}' if is_required_out(p) else f'    if ({p.name}) {stmt}')
+            out.append('    const SelfReference alive(this);')
+            if any(is_callback_param(p) for p in m.params):
+                out.append('    const CallbackScope callbackInEffect(this->common_, cBack);')
+            args = ', '.join(('*' + p.name) if is_required_out(p) else p.name
+                             for p in m.params if not is_callback_param(p))
+            body = body_name(m)
+            out.append(f'    return this->guardedBody([&] {{ {body}({args}); }});')
+            out.append('  }')
+            bparams = ', '.join(body_param(model, p) for p in m.params if not is_callback_param(p))
+            bodies.append(f'  virtual void {body}({bparams}) = 0;  // id {m.dispid}')
+        out.append('')
+        out.append(' protected:')
+        out += bodies
+        out.append('};')
+        out.append('')
+    out += ['}  // namespace gv::frame', '']
+    return '\n'.join(out)
+
+
 def write_if_changed(path, text):
     os.makedirs(os.path.dirname(path), exist_ok=True)
     if os.path.exists(path):
@@ -738,6 +864,8 @@ def main():
                              emit_dispatch_header(model, stem))
             write_if_changed(os.path.join(args.out, 'src', f'{stem}_dispatch.cpp'),
                              emit_dispatch_source(model, stem))
+            write_if_changed(os.path.join(args.out, 'include', 'gv', 'typelib', f'{stem}_bases.h'),
+                             emit_bases_header(model, stem))
     except IdlError as e:
         print(f'gen.py: error: {e}', file=sys.stderr)
         return 1

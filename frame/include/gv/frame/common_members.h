@@ -18,8 +18,10 @@ class CommonState {
   CommonState& operator=(const CommonState&) = delete;
 
   // Stores code (replacing any earlier one) and reports it to the callback
-  // in effect as Error(Key, code, text).
-  void recordError(long code);
+  // in effect as Error(Key, code, text). Never throws: the code is stored
+  // first, and a report that cannot be made (no memory for the texts, a
+  // callback that throws) is dropped.
+  void recordError(long code) noexcept;
   // Stores code without reporting it (for codes already reported elsewhere).
   void storeError(long code) { lastError_ = code; }
   // The stored code, which is then reset to 0.
@@ -31,7 +33,8 @@ class CommonState {
   long peekError() const { return lastError_; }
 
   // Progress(Key, percent, message) on the callback in effect, if any.
-  void reportProgress(int percent, std::string_view message) const;
+  // Never throws; a report that cannot be made is dropped.
+  void reportProgress(int percent, std::string_view message) const noexcept;
 
   // cBack for the duration of a call (see CallbackScope), else GlobalCallback.
   IgvCallback* callbackInEffect() const { return override_ ? override_ : global_.get(); }

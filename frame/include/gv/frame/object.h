@@ -5,11 +5,19 @@
 // table, and the common members (LastErrorCode, ErrorMsg, GlobalCallback,
 // Key) over one CommonState.
 //
-//   class Grid final : public gv::frame::AutomationObject<IgvGrid> { ... };
+// Objects derive from the generated member base of their interface,
+// gv::frame::ObjectBase<IgvX> (gv/typelib/NAME_bases.h), which derives from
+// AutomationObject<IgvX> and makes every other member a guarded call of a
+// body the object writes (see docs/architecture.md, "New objects"):
 //
-// Members an interface does not declare are plain functions here and cost
-// nothing; an object that needs other behaviour (a LastErrorCode that also
-// asks its engine) overrides the member in its own class.
+//   class Header final : public gv::frame::ObjectBase<IgvHeader> {
+//     void getNumberCols(LONG& pVal) override { pVal = columns_; }
+//     ...
+//   };
+//
+// An object whose LastErrorCode also asks something else (an engine)
+// overrides takeLastError(); one that must never record or report overrides
+// recordUnexpected().
 #pragma once
 
 #include <new>
@@ -20,6 +28,37 @@
 #include "gv/typelib/library_info.h"
 
 namespace gv::frame {
+
+// Runs body; kNoError when it returned, 409 when it ran out of memory, 5 for
+// any other exception. Nothing escapes, and the handlers only pick the code:
+// whatever the caller does with it (recording allocates and calls the
+// client) happens after the handler has ended.
+template <class Body>
+long failureOf(Body& body) noexcept {
+  try {
+    body();
+    return kNoError;
+  } catch (const std::bad_alloc&) {
+    return kCouldntAllocateMemory;
+  } catch (...) {
+    return kUnrecoverableError;
+  }
+}
+
+// One reference held for the length of a member call, so a client that
+// releases its last reference from inside a callback (Progress, Error) does
+// not destroy the object under the member; the last Release then happens on
+// the way out.
+class SelfReference {
+ public:
+  explicit SelfReference(IUnknown* object) noexcept : object_(object) { object_->AddRef(); }
+  ~SelfReference() { object_->Release(); }
+  SelfReference(const SelfReference&) = delete;
+  SelfReference& operator=(const SelfReference&) = delete;
+
+ private:
+  IUnknown* object_;
+};
 
 template <class Interface>
 class AutomationObject : public Interface {
@@ -73,8 +112,16 @@ class AutomationObject : public Interface {
 #pragma clang diagnostic push
 #pragma clang diagnostic ignored "-Winconsistent-missing-override"
 #endif
-  HRESULT STDMETHODCALLTYPE get_LastErrorCode(LONG* pVal) { return common_.getLastErrorCode(pVal); }
-  HRESULT STDMETHODCALLTYPE get_ErrorMsg(LONG code, BSTR* pVal) { return common_.getErrorMsg(code, pVal); }
+  HRESULT STDMETHODCALLTYPE get_LastErrorCode(LONG* pVal) {
+    if (!pVal) return E_POINTER;
+    *pVal = static_cast<LONG>(takeLastError());
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_ErrorMsg(LONG code, BSTR* pVal) {
+    if (!pVal) return E_POINTER;
+    *pVal = nullptr;
+    return guardedBody([&] { common_.getErrorMsg(code, pVal); });
+  }
   HRESULT STDMETHODCALLTYPE get_GlobalCallback(IgvCallback** pVal) { return common_.getGlobalCallback(pVal); }
   HRESULT STDMETHODCALLTYPE put_GlobalCallback(IgvCallback* newVal) { return common_.putGlobalCallback(newVal); }
   HRESULT STDMETHODCALLTYPE get_Key(BSTR* pVal) { return common_.getKey(pVal); }
@@ -84,6 +131,21 @@ class AutomationObject : public Interface {
 #endif
 
  protected:
+  // The code LastErrorCode returns; it is 0 afterwards.
+  virtual long takeLastError() noexcept { return common_.takeError(); }
+  // What a member body that threw leaves behind (409 or 5): recorded and
+  // reported like any failure.
+  virtual void recordUnexpected(long code) noexcept { common_.recordError(code); }
+
+  // The guard of the generated member bases: body runs, nothing escapes,
+  // an exception becomes recordUnexpected(409 or 5). Always S_OK.
+  template <class Body>
+  HRESULT guardedBody(Body&& body) noexcept {
+    const long failure = failureOf(body);
+    if (failure != kNoError) recordUnexpected(failure);
+    return S_OK;
+  }
+
   CommonState common_;
 
  private:
@@ -94,18 +156,9 @@ class AutomationObject : public Interface {
 // (not VARIANT_TRUE).
 inline VARIANT_BOOL result(bool ok) { return ok ? 1 : 0; }
 
-// Runs one member body; nothing escapes an interface member. Running out of
-// memory records 409, anything else unexpected records 5. Always S_OK.
-template <class Body>
-HRESULT guarded(CommonState& state, Body&& body) noexcept {
-  try {
-    body();
-  } catch (const std::bad_alloc&) {
-    state.recordError(kCouldntAllocateMemory);
-  } catch (...) {
-    state.recordError(kUnrecoverableError);
-  }
-  return S_OK;
-}
+// The generated member base of Interface, specialised in the generated
+// gv/typelib/NAME_bases.h of the interface's .idl file.
+template <class Interface>
+class ObjectBase;
 
 }  // namespace gv::frame

@@ -24,12 +24,20 @@ namespace gv::frame {
 using Creator = HRESULT (*)(REFIID riid, void** object);
 
 // Creates one object and asks it for riid; the object dies when that fails.
+// Nothing escapes: a constructor that runs out of memory gives
+// E_OUTOFMEMORY, one that throws anything else E_UNEXPECTED.
 template <class T>
-HRESULT createObject(REFIID riid, void** object) {
+HRESULT createObject(REFIID riid, void** object) noexcept {
   if (!object) return E_POINTER;
   *object = nullptr;
-  T* created = new (std::nothrow) T();
-  if (!created) return E_OUTOFMEMORY;
+  T* created = nullptr;
+  try {
+    created = new T();
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  } catch (...) {
+    return E_UNEXPECTED;
+  }
   created->AddRef();
   const HRESULT hr = created->QueryInterface(riid, object);
   created->Release();

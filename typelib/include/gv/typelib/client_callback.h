@@ -1,7 +1,9 @@
 // A client-side IgvCallback: clients (the command-line tool, tests, native
 // programs) derive from it and override onProgress/onError. It counts its
 // references and answers Invoke through the interface's dispatch table, so
-// objects and scripts can call it either way.
+// objects and scripts can call it either way. Whatever onProgress or onError
+// throws stays in the client: the members return S_OK (their results are not
+// examined) and nothing crosses back into the object that called.
 #pragma once
 
 #include <string>
@@ -16,11 +18,17 @@ class ClientCallback : public IgvCallback {
   virtual void onError(const std::string& key, long code, const std::string& message) = 0;
 
   HRESULT STDMETHODCALLTYPE Progress(BSTR Key, LONG Percent, BSTR Message) override {
-    onProgress(gv::platform::bstrToUtf8(Key), Percent, gv::platform::bstrToUtf8(Message));
+    try {
+      onProgress(gv::platform::bstrToUtf8(Key), Percent, gv::platform::bstrToUtf8(Message));
+    } catch (...) {
+    }
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE Error(BSTR Key, LONG ErrorCode, BSTR ErrorMsg) override {
-    onError(gv::platform::bstrToUtf8(Key), ErrorCode, gv::platform::bstrToUtf8(ErrorMsg));
+    try {
+      onError(gv::platform::bstrToUtf8(Key), ErrorCode, gv::platform::bstrToUtf8(ErrorMsg));
+    } catch (...) {
+    }
     return S_OK;
   }
 
