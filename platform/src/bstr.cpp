@@ -23,6 +23,8 @@ std::size_t lengthOf(const OLECHAR* text) {
 }
 
 constexpr char16_t kReplacement = 0xFFFD;
+// Byte b (0x80..0xFF) of an ill-formed UTF-8 sequence travels as U+DC00 + b.
+constexpr char32_t kEscapeBase = 0xDC00;
 
 bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
@@ -94,24 +96,27 @@ int SysReAllocString(BSTR* target, const OLECHAR* text) {
 
 namespace gv::platform {
 
-// Each maximal ill-formed subsequence becomes one U+FFFD (the practice the
-// Unicode standard recommends), so "\xE2\x82" gives one replacement, not two.
+// Names on Linux are bytes, not text: each byte of an ill-formed sequence
+// becomes the lone surrogate U+DC80..U+DCFF that utf16ToUtf8 turns back into
+// that byte, so any byte string survives a trip through a BSTR.
 std::u16string utf8ToUtf16(std::string_view text) {
   std::u16string out;
   out.reserve(text.size());
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const auto* end = p + text.size();
   while (p < end) {
+    const unsigned char* start = p;
     unsigned char lead = *p++;
     if (lead < 0x80) {
       out += static_cast<char16_t>(lead);
       continue;
     }
-    int trailing;
-    char32_t cp;
+    int trailing = 0;
+    char32_t cp = 0;
     // Bounds of the first continuation byte exclude overlong forms,
     // surrogates and values above U+10FFFF.
     unsigned char low = 0x80, high = 0xBF;
+    bool complete = true;
     if (lead >= 0xC2 && lead <= 0xDF) {
       trailing = 1;
       cp = lead & 0x1F;
@@ -126,11 +131,9 @@ std::u16string utf8ToUtf16(std::string_view text) {
       if (lead == 0xF0) low = 0x90;
       if (lead == 0xF4) high = 0x8F;
     } else {
-      out += kReplacement;
-      continue;
+      complete = false;
     }
-    bool complete = true;
-    for (int i = 0; i < trailing; ++i) {
+    for (int i = 0; complete && i < trailing; ++i) {
       if (p == end || !isContinuation(*p) || (i == 0 && (*p < low || *p > high))) {
         complete = false;
         break;
@@ -138,7 +141,9 @@ std::u16string utf8ToUtf16(std::string_view text) {
       cp = cp << 6 | (*p++ & 0x3F);
     }
     if (!complete) {
-      out += kReplacement;
+      // Only the lead byte is escaped; what follows it is looked at afresh.
+      out += static_cast<char16_t>(kEscapeBase + *start);
+      p = start + 1;
     } else if (cp < 0x10000) {
       out += static_cast<char16_t>(cp);
     } else {
@@ -158,6 +163,8 @@ std::string utf16ToUtf8(std::u16string_view text) {
     if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
       appendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (text[i + 1] - 0xDC00));
       ++i;
+    } else if (unit >= kEscapeBase + 0x80 && unit <= kEscapeBase + 0xFF) {
+      out += static_cast<char>(unit - kEscapeBase);  // an escaped byte
     } else if (unit >= 0xD800 && unit <= 0xDFFF) {
       appendUtf8(out, kReplacement);  // a surrogate without its partner
     } else {

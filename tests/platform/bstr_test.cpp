@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <cstring>
 
 namespace gv::platform {
@@ -89,36 +91,52 @@ TEST(Utf, NonAsciiTextRoundTrips) {
   EXPECT_EQ(text.utf8(), utf8);
 }
 
-TEST(Utf, InvalidUtf8BecomesReplacementCharacters) {
+TEST(Utf, EachByteOfAnIllFormedSequenceTravelsAsALoneSurrogate) {
   struct Case {
     const char* name;
     std::string input;
     std::u16string expected;
   };
   const Case cases[] = {
-      {"stray continuation", "a\x80z", u"a\uFFFDz"},
-      {"invalid lead", "\xFF", u"\uFFFD"},
-      {"truncated at end", "a\xC3", u"a\uFFFD"},
-      {"truncated three-byte is one", "\xE2\x82z", u"\uFFFDz"},
-      {"truncated four-byte is one", "\xF0\x9F\x98", u"\uFFFD"},
-      {"overlong slash", "\xC0\xAF", u"\uFFFD\uFFFD"},
-      {"overlong three-byte", "\xE0\x80\x80", u"\uFFFD\uFFFD\uFFFD"},
-      {"encoded surrogate", "\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},
-      {"above U+10FFFF", "\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
+      {"stray continuation", "a\x80z", u"a\xDC80z"},
+      {"invalid lead", "\xFF", u"\xDCFF"},
+      {"truncated at end", "a\xC3", u"a\xDCC3"},
+      {"truncated three-byte", "\xE2\x82z", u"\xDCE2\xDC82z"},
+      {"truncated four-byte", "\xF0\x9F\x98", u"\xDCF0\xDC9F\xDC98"},
+      {"overlong slash", "\xC0\xAF", u"\xDCC0\xDCAF"},
+      {"overlong three-byte", "\xE0\x80\x80", u"\xDCE0\xDC80\xDC80"},
+      {"encoded surrogate", "\xED\xA0\x80", u"\xDCED\xDCA0\xDC80"},
+      {"above U+10FFFF", "\xF4\x90\x80\x80", u"\xDCF4\xDC90\xDC80\xDC80"},
+      {"a good sequence right after a bad lead", "\xC3\xC3\xA9", u"\xDCC3\u00E9"},
       {"largest code point", "\xF4\x8F\xBF\xBF", u"\xDBFF\xDFFF"},
   };
-  for (const Case& c : cases) EXPECT_EQ(utf8ToUtf16(c.input), c.expected) << c.name;
+  for (const Case& c : cases) {
+    EXPECT_EQ(utf8ToUtf16(c.input), c.expected) << c.name;
+    EXPECT_EQ(utf16ToUtf8(c.expected), c.input) << c.name;
+  }
 }
 
-TEST(Utf, LoneSurrogatesBecomeReplacementCharacters) {
-  const std::u16string high = u"a\xD800z";
-  const std::u16string low = u"\xDC00";
-  const std::u16string highAtEnd = u"\xD83D";
-  const std::u16string reversed = u"\xDD1E\xD834";
-  EXPECT_EQ(utf16ToUtf8(high), "a\xEF\xBF\xBDz");
-  EXPECT_EQ(utf16ToUtf8(low), "\xEF\xBF\xBD");
-  EXPECT_EQ(utf16ToUtf8(highAtEnd), "\xEF\xBF\xBD");
-  EXPECT_EQ(utf16ToUtf8(reversed), "\xEF\xBF\xBD\xEF\xBF\xBD");
+TEST(Utf, AnyByteStringSurvivesABstr) {
+  // Every byte value alone and after each lead byte, Latin-1 text, and a
+  // name that mixes valid and invalid sequences.
+  std::vector<std::string> names = {"caf\xE9.asc", "\xFF\xFE", "ok \xE2\x82\xAC then \xE2\x82 not", "\xF0\x9F\x98\x80"};
+  for (int b = 0; b < 256; ++b) {
+    names.push_back(std::string(1, static_cast<char>(b)));
+    for (int lead : {0xC3, 0xE2, 0xF0}) names.push_back({static_cast<char>(lead), static_cast<char>(b)});
+  }
+  for (const std::string& name : names) {
+    Bstr text(name);
+    EXPECT_EQ(text.utf8(), name);
+  }
+}
+
+TEST(Utf, SurrogatesNoByteStringGivesBecomeReplacementCharacters) {
+  EXPECT_EQ(utf16ToUtf8(u"a\xD800z"), "a\xEF\xBF\xBDz");        // high without low
+  EXPECT_EQ(utf16ToUtf8(u"\xD83D"), "\xEF\xBF\xBD");             // high at the end
+  EXPECT_EQ(utf16ToUtf8(u"\xDC00\xDC7F"), "\xEF\xBF\xBD\xEF\xBF\xBD");  // below the escapes
+  EXPECT_EQ(utf16ToUtf8(u"\xDD00"), "\xEF\xBF\xBD");             // above them
+  EXPECT_EQ(utf16ToUtf8(u"\xDD1E\xD834"), "\xEF\xBF\xBD\xEF\xBF\xBD");  // reversed pair
+  EXPECT_EQ(utf16ToUtf8(u"\xD834\xDC80"), "\xF0\x9D\x82\x80");  // a pair, not an escape
 }
 
 }  // namespace

@@ -20,8 +20,14 @@ GV_PLATFORM_API int SysReAllocString(BSTR* target, const OLECHAR* text);
 
 namespace gv::platform {
 
-// The "ANSI code page" of this platform is UTF-8. Invalid input sequences
-// become U+FFFD rather than being dropped, so lengths stay predictable.
+// The "ANSI code page" of this platform is UTF-8, and names on Linux are
+// bytes that need not be UTF-8. One rule for names and texts alike, so that
+// nothing read through a BSTR is changed by writing it back: each byte of an
+// ill-formed UTF-8 sequence becomes the lone surrogate U+DC80..U+DCFF
+// (U+DC00 + byte) and such a surrogate becomes that byte again. Any byte
+// string survives utf8ToUtf16 then utf16ToUtf8 unchanged. Other lone
+// surrogates, which no byte string produces, become U+FFFD. Text that must
+// be valid UTF-8 (JSON, for example) has to replace the escaped bytes itself.
 GV_PLATFORM_API std::u16string utf8ToUtf16(std::string_view text);
 GV_PLATFORM_API std::string utf16ToUtf8(std::u16string_view text);
 
