@@ -60,6 +60,8 @@ class Widget final : public gv::frame::ObjectBase<ITestWidget> {
 
   // Reads the array as doubles without checking it, as a careless member
   // would: Invoke must only ever hand it a real array of doubles.
+  // Reads the array as doubles without checking it, as a careless member
+  // would: Invoke must only ever hand it a real array of doubles.
   void doSum(SAFEARRAY*& Values, DOUBLE& retval) override {
     if (!Values) {
       common_.recordError(gv::frame::kParameterWasNull);
