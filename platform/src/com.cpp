@@ -24,11 +24,15 @@ struct Server {
   DllCanUnloadNowFn canUnloadNow = nullptr;
 };
 
-std::mutex gServersMutex;
+// Guards the table and spans every call into a server's entry points, so
+// CoFreeUnusedLibraries on one thread never unloads a library another is
+// asking for a factory (a factory, once made, keeps its library loaded).
+// Recursive: a server's initialisation may itself create objects.
+std::recursive_mutex gServersMutex;
 std::map<std::string, Server> gServers;  // by library path
 
+// Under gServersMutex.
 HRESULT loadServer(const std::string& path, Server& out) {
-  std::lock_guard lock(gServersMutex);
   if (auto it = gServers.find(path); it != gServers.end()) {
     out = it->second;
     return S_OK;
@@ -96,6 +100,7 @@ HRESULT CoGetClassObject(REFCLSID clsid, DWORD context, void*, REFIID riid, void
   const std::string key = "CLSID\\" + guidToString(clsid) + "\\InprocServer32";
   auto path = registry::getValue(registry::Root::ClassesRoot, key);
   if (!path || path->empty()) return REGDB_E_CLASSNOTREG;
+  std::lock_guard lock(gServersMutex);
   Server server;
   HRESULT hr = loadServer(*path, server);
   if (FAILED(hr)) return hr;

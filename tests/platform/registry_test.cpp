@@ -9,7 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
+#include <thread>
 
 #include "test_support.h"
 
@@ -101,6 +103,33 @@ TEST(Registry, ConcurrentWritersLoseNothing) {
     ::waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   }
+  EXPECT_EQ(registry::subkeys(kClasses, "Race").size(), static_cast<size_t>(kWriters * kEach));
+}
+
+TEST(Registry, ThreadsReadAndWriteTogetherWithoutLosingAnything) {
+  ScopedRegistry scoped;
+  constexpr int kWriters = 4, kEach = 20;
+  std::vector<std::thread> threads;
+  std::atomic<bool> done{false};
+  std::atomic<int> failures{0};
+  threads.emplace_back([&] {  // a reader that must never see a half-written tree
+    while (!done) {
+      const size_t seen = registry::subkeys(kClasses, "Race").size();
+      if (seen > static_cast<size_t>(kWriters * kEach)) ++failures;
+    }
+  });
+  for (int w = 0; w < kWriters; ++w)
+    threads.emplace_back([&, w] {
+      for (int i = 0; i < kEach; ++i)
+        if (registry::update([&](registry::Editor& e) {
+              e.setValue(kClasses, "Race\\t" + std::to_string(w) + "_" + std::to_string(i), "", "x");
+            }) != S_OK)
+          ++failures;
+    });
+  for (size_t t = 1; t < threads.size(); ++t) threads[t].join();
+  done = true;
+  threads[0].join();
+  EXPECT_EQ(failures, 0);
   EXPECT_EQ(registry::subkeys(kClasses, "Race").size(), static_cast<size_t>(kWriters * kEach));
 }
 
