@@ -271,10 +271,11 @@ HRESULT invoke(const InterfaceInfo& info, void* self, DISPID dispid, WORD flags,
     } else if (isOut(p)) {
       const VARTYPE byref = static_cast<VARTYPE>(VT_BYREF | p.vt);
       if (!missing && arg->vt == byref && arg->byref) {
-        // The member works on the caller's storage itself: an array there
-        // is checked first, as a copied one is.
+        // The member works on the caller's storage itself: an array it
+        // will read there is checked first, as a copied one is. (A pure
+        // [out] slot holds nothing to read.)
         SAFEARRAY* array = nullptr;
-        if (p.vt & VT_ARRAY) hr = arrayArgument(p, arg, array);
+        if ((p.vt & VT_ARRAY) && (p.flags & kIn)) hr = arrayArgument(p, arg, array);
         slot.direct = arg->byref;
       } else {
         const bool intoVariant = !missing && arg->vt == (VT_BYREF | VT_VARIANT) && arg->pvarVal;
