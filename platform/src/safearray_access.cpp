@@ -13,6 +13,15 @@ SafeArray SafeArray::copyOf(const SAFEARRAY* array) {
   return attach(copy);
 }
 
+HRESULT SafeArray::giveTo(SAFEARRAY*& slot) {
+  if (slot != array_ && slot) {
+    const HRESULT hr = SafeArrayDestroy(slot);
+    if (FAILED(hr)) return hr;
+  }
+  slot = detach();
+  return S_OK;
+}
+
 void SafeArray::reset() {
   if (array_ && SUCCEEDED(SafeArrayDestroy(array_))) array_ = nullptr;
 }

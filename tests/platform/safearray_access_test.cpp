@@ -120,5 +120,23 @@ TEST(SafeArray, OwnsCopiesAndHandsOver) {
   EXPECT_FALSE(SafeArray::create(VT_DATE, 1));
 }
 
+TEST(SafeArray, GivesItselfToAnInOutSlotReplacingWhatWasThere) {
+  SAFEARRAY* slot = SafeArrayCreateVector(VT_R8, 0, 2);  // the caller's old array
+  {
+    SafeArrayView<double> reading(slot);  // still in use: it must stay
+    SafeArray fresh = SafeArray::create(VT_R8, 5);
+    EXPECT_EQ(fresh.giveTo(slot), DISP_E_ARRAYISLOCKED);
+    EXPECT_TRUE(fresh);
+    EXPECT_EQ(slot->rgsabound[0].cElements, 2u);
+  }
+  SafeArray fresh = SafeArray::create(VT_R8, 5);
+  ASSERT_EQ(fresh.giveTo(slot), S_OK);  // the old one is destroyed (ASan sees any leak)
+  EXPECT_FALSE(fresh);
+  EXPECT_EQ(slot->rgsabound[0].cElements, 5u);
+  SafeArray none;
+  ASSERT_EQ(none.giveTo(slot), S_OK);  // an empty wrapper leaves a null array
+  EXPECT_EQ(slot, nullptr);
+}
+
 }  // namespace
 }  // namespace gv::platform

@@ -156,6 +156,11 @@ class GV_PLATFORM_API SafeArray {
     return &array_;
   }
 
+  // Hands the array to an [in, out] or [out] slot, destroying what the slot
+  // held: S_OK, or DISP_E_ARRAYISLOCKED (slot and this unchanged) while the
+  // old array is locked.
+  HRESULT giveTo(SAFEARRAY*& slot);
+
   // VT_EMPTY when empty.
   VARTYPE elementType() const { return array_ ? array_->vt : static_cast<VARTYPE>(VT_EMPTY); }
   ULONG size() const { return array_ ? array_->rgsabound[0].cElements : 0; }
