@@ -8,12 +8,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 
 namespace gv::platform::registry {
@@ -263,8 +265,22 @@ FileState readRegistry(const std::string& path, Tree& tree, std::string* why = n
   } else if (!S_ISREG(info.st_mode)) {
     failure = S_ISDIR(info.st_mode) ? "is a directory" : "not a regular file";
   } else {
-    text.resize(static_cast<size_t>(info.st_size));
-    if (gv::platform::preadFull(fd, text.data(), text.size(), 0) != text.size()) failure = "read error";
+    // The first line decides before anything large is read or allocated.
+    char head[kFileMagic.size() + 2];
+    const size_t headSize = std::min(sizeof head, static_cast<size_t>(info.st_size));
+    if (gv::platform::preadFull(fd, head, headSize, 0) != headSize) {
+      failure = "read error";
+    } else if (!isRegistryText(std::string_view(head, headSize))) {
+      ::close(fd);
+      return FileState::NotRegistry;
+    } else {
+      try {
+        text.resize(static_cast<size_t>(info.st_size));
+        if (gv::platform::preadFull(fd, text.data(), text.size(), 0) != text.size()) failure = "read error";
+      } catch (const std::bad_alloc&) {
+        failure = "too large";
+      }
+    }
   }
   ::close(fd);
   if (failure) return unreadable(failure);
