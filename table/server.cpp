@@ -2,11 +2,17 @@
 // points and the registry entries from this table.
 #include "gv/frame/server.h"
 #include "gv/typelib/gvtable_dispatch.h"
+#include "objects/classes.h"
 
 namespace gv::frame {
 
 const ServerDescription& serverDescription() {
-  static const ServerDescription description{&gv::typelib::gvtableLibrary, nullptr, 0};
+  static const ClassEntry classes[] = {
+      {&CLSID_gvTable, &gv::table::objects::createTable},
+      {&CLSID_gvField, &gv::table::objects::createField},
+  };
+  static const ServerDescription description{&gv::typelib::gvtableLibrary, classes,
+                                             sizeof classes / sizeof classes[0]};
   return description;
 }
 

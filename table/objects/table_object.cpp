@@ -1,0 +1,665 @@
+// gvTable: one dBase table. In read mode it holds only the open file and
+// reads counts, fields and cells from it on each call; in edit mode (after
+// StartEditingTable, or CreateNew) it holds every field object and every
+// cell, and writes a complete new file when the edits are applied.
+//
+// Callbacks (Progress, Error) run inside the members and may call back into
+// the table. Every change of the table's state counts in changes_; a long
+// operation (loading, saving) that sees the count move under a callback
+// stops and fails, and nothing it built is kept.
+#include <algorithm>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "classes.h"
+#include "dbase/dbf_builder.h"
+#include "dbase/dbf_file.h"
+#include "dbase/table_names.h"
+#include "gv/frame/object.h"
+#include "gv/frame/object_progress.h"
+#include "gv/frame/server.h"
+#include "gv/frame/variant_values.h"
+#include "gv/typelib/gvtable_dispatch.h"
+#include "table_cells.h"
+
+namespace gv::table::objects {
+namespace {
+
+using gv::frame::CallbackScope;
+using gv::frame::guarded;
+using gv::frame::result;
+using gv::platform::Bstr;
+using gv::platform::ComPtr;
+using gv::table::dbase::DbfBuilder;
+using gv::table::dbase::DbfFile;
+using gv::table::dbase::FieldKind;
+using gv::table::dbase::TextStorage;
+
+using Row = std::vector<Cell>;
+
+constexpr std::u16string_view kFilter = u"dBase Files (*.dbf)|*.dbf";
+constexpr const char* kLoadMessage = "Reading table into memory";
+constexpr const char* kSaveMessage = "Writing .dbf";
+
+LONG countOf(std::size_t n) {
+  return static_cast<LONG>(std::min<std::size_t>(n, static_cast<std::size_t>(std::numeric_limits<LONG>::max())));
+}
+
+// A new table's text: UTF-8, said by its .cpg (no language byte names UTF-8).
+TextStorage newTableStorage() {
+  TextStorage storage;
+  storage.languageByte = 0;
+  storage.hasCodePageFile = true;
+  storage.codePageText = "UTF-8";
+  return storage;
+}
+
+// What a column is written with, read from its field object once per save.
+struct ColumnPlan {
+  std::string name;
+  LONG type = gvSTRING;
+  LONG width = 0;
+  LONG precision = 0;
+};
+
+class Table final : public gv::frame::AutomationObject<IgvTable> {
+ public:
+  HRESULT STDMETHODCALLTYPE get_NumRows(LONG* pVal) override {
+    if (!pVal) return E_POINTER;
+    *pVal = 0;
+    return guarded(common_, [&] {
+      if (editing_) {
+        *pVal = countOf(rows_.size());
+      } else if (dbf_) {
+        *pVal = dbf_->recordCount();
+      } else {
+        common_.recordError(gv::frame::kFileNotOpen);
+      }
+    });
+  }
+
+  HRESULT STDMETHODCALLTYPE get_NumFields(LONG* pVal) override {
+    if (!pVal) return E_POINTER;
+    *pVal = 0;
+    return guarded(common_, [&] {
+      if (editing_) {
+        *pVal = countOf(fields_.size());
+      } else if (dbf_) {
+        *pVal = dbf_->fieldCount();
+      } else {
+        common_.recordError(gv::frame::kFileNotOpen);
+      }
+    });
+  }
+
+  HRESULT STDMETHODCALLTYPE get_Field(LONG FieldIndex, IgvField** pVal) override {
+    if (!pVal) return E_POINTER;
+    *pVal = nullptr;
+    return guarded(common_, [&] {
+      if (editing_) {
+        if (FieldIndex < 0 || static_cast<std::size_t>(FieldIndex) >= fields_.size()) {
+          common_.recordError(gv::frame::kIndexOutOfBounds);
+          return;
+        }
+        ComPtr<IgvField> field = fields_[static_cast<std::size_t>(FieldIndex)];
+        *pVal = field.detach();
+      } else if (dbf_) {
+        if (FieldIndex < 0 || FieldIndex >= dbf_->fieldCount()) {
+          common_.recordError(gv::frame::kIndexOutOfBounds);
+          return;
+        }
+        std::shared_ptr<DbfFile> file = dbf_;
+        ComPtr<IgvField> field = fieldOfColumn(file->column(FieldIndex));
+        if (field) *pVal = field.detach();
+      } else {
+        common_.recordError(gv::frame::kFileNotOpen);
+      }
+    });
+  }
+
+  HRESULT STDMETHODCALLTYPE get_CellValue(LONG FieldIndex, LONG RowIndex, VARIANT* pVal) override {
+    if (!pVal) return E_POINTER;
+    return guarded(common_, [&] {
+      if (editing_) {
+        if (!cellInRange(FieldIndex, RowIndex)) {
+          common_.recordError(gv::frame::kIndexOutOfBounds);
+          return;
+        }
+        const Cell& cell = rows_[static_cast<std::size_t>(RowIndex)][static_cast<std::size_t>(FieldIndex)];
+        if (!cell.present()) return;  // an absent cell leaves the caller's value as it was
+        VARIANT copy;
+        VariantInit(&copy);
+        if (FAILED(VariantCopy(&copy, &cell.value()))) throw std::bad_alloc();
+        *pVal = copy;
+      } else if (dbf_) {
+        if (FieldIndex < 0 || FieldIndex >= dbf_->fieldCount() || RowIndex < 0 || RowIndex >= dbf_->recordCount()) {
+          common_.recordError(gv::frame::kIndexOutOfBounds);
+          return;
+        }
+        VARIANT value;
+        if (!readCell(*dbf_, RowIndex, FieldIndex, value)) {
+          common_.recordError(gv::frame::kCouldntOpenDbf);
+          return;
+        }
+        *pVal = value;
+      } else {
+        common_.recordError(gv::frame::kFileNotOpen);
+      }
+    });
+  }
+
+  HRESULT STDMETHODCALLTYPE get_EditingTable(VARIANT_BOOL* pVal) override {
+    if (!pVal) return E_POINTER;
+    *pVal = result(editing_);
+    return S_OK;
+  }
+
+  HRESULT STDMETHODCALLTYPE get_CdlgFilter(BSTR* pVal) override {
+    if (!pVal) return E_POINTER;
+    *pVal = SysAllocStringLen(kFilter.data(), static_cast<UINT>(kFilter.size()));
+    return S_OK;
+  }
+
+  HRESULT STDMETHODCALLTYPE Open(BSTR dbfFilename, IgvCallback* cBack, VARIANT_BOOL* retval) override {
+    return member(retval, [&] {
+      CallbackScope scope(common_, cBack);
+      return openTable(gv::platform::bstrToUtf8(dbfFilename));
+    });
+  }
+
+  HRESULT STDMETHODCALLTYPE CreateNew(BSTR dbfFilename, VARIANT_BOOL* retval) override {
+    return member(retval, [&] {
+      if (!closeTable()) return false;
+      const std::string name = gv::platform::bstrToUtf8(dbfFilename);
+      if (dbase::pathExists(name) || dbase::pathExists(dbase::tableFileOf(name))) {
+        common_.recordError(gv::frame::kDbfExists);
+        return false;
+      }
+      discardEditCopy();
+      editing_ = true;
+      fileName_ = name;
+      storage_ = newTableStorage();
+      return true;
+    });
+  }
+
+  HRESULT STDMETHODCALLTYPE SaveAs(BSTR dbfFilename, IgvCallback* cBack, VARIANT_BOOL* retval) override {
+    return member(retval, [&] {
+      CallbackScope scope(common_, cBack);
+      return saveAs(gv::platform::bstrToUtf8(dbfFilename));
+    });
+  }
+
+  HRESULT STDMETHODCALLTYPE Close(VARIANT_BOOL* retval) override {
+    return member(retval, [&] { return closeTable(); });
+  }
+
+  HRESULT STDMETHODCALLTYPE EditClear(VARIANT_BOOL* retval) override {
+    return member(retval, [&] { return editClear(); });
+  }
+
+  HRESULT STDMETHODCALLTYPE EditInsertField(IgvField* Field, LONG* FieldIndex, IgvCallback* /*cBack: unused*/,
+                                            VARIANT_BOOL* retval) override {
+    return member(retval, [&] {
+      if (!requireEditing()) return false;
+      if (!Field || !FieldIndex) {
+        common_.recordError(gv::frame::kParameterWasNull);
+        return false;
+      }
+      const std::size_t at = static_cast<std::size_t>(std::clamp<LONG>(*FieldIndex, 0, countOf(fields_.size())));
+      // Room first, so that nothing below can fail half-way.
+      fields_.reserve(fields_.size() + 1);
+      for (Row& row : rows_) row.reserve(row.size() + 1);
+      for (Row& row : rows_) row.insert(row.begin() + static_cast<std::ptrdiff_t>(at), Cell());
+      fields_.insert(fields_.begin() + static_cast<std::ptrdiff_t>(at), ComPtr<IgvField>(Field));
+      ++changes_;
+      *FieldIndex = static_cast<LONG>(at);
+      return true;
+    });
+  }
+
+  HRESULT STDMETHODCALLTYPE EditReplaceField(LONG FieldIndex, IgvField* newField, IgvCallback* cBack,
+                                             VARIANT_BOOL* retval) override {
+    return member(retval, [&] {
+      CallbackScope scope(common_, cBack);
+      if (!requireEditing()) return false;
+      if (FieldIndex < 0 || static_cast<std::size_t>(FieldIndex) >= fields_.size()) {
+        common_.recordError(gv::frame::kIndexOutOfBounds);
+        return false;
+      }
+      if (!newField) {
+        common_.recordError(gv::frame::kParameterWasNull);
+        return false;
+      }
+      ComPtr<IgvField> old = std::move(fields_[static_cast<std::size_t>(FieldIndex)]);
+      fields_[static_cast<std::size_t>(FieldIndex)] = ComPtr<IgvField>(newField);
+      ++changes_;
+      return true;  // old is released here, after the table is consistent again
+    });
+  }
+
+  HRESULT STDMETHODCALLTYPE EditDeleteField(LONG FieldIndex, IgvCallback* /*cBack: unused*/,
+                                            VARIANT_BOOL* retval) override {
+    return member(retval, [&] {
+      if (!requireEditing()) return false;
+      if (FieldIndex < 0 || static_cast<std::size_t>(FieldIndex) >= fields_.size()) {
+        common_.recordError(gv::frame::kIndexOutOfBounds);
+        return false;
+      }
+      const auto at = static_cast<std::ptrdiff_t>(FieldIndex);
+      for (Row& row : rows_) row.erase(row.begin() + at);
+      ComPtr<IgvField> old = std::move(fields_[static_cast<std::size_t>(FieldIndex)]);
+      fields_.erase(fields_.begin() + at);
+      ++changes_;
+      return true;
+    });
+  }
+
+  HRESULT STDMETHODCALLTYPE EditInsertRow(LONG* RowIndex, VARIANT_BOOL* retval) override {
+    return member(retval, [&] {
+      if (!requireEditing()) return false;
+      if (!RowIndex) {
+        common_.recordError(gv::frame::kParameterWasNull);
+        return false;
+      }
+      const std::size_t at = static_cast<std::size_t>(std::clamp<LONG>(*RowIndex, 0, countOf(rows_.size())));
+      Row row(fields_.size());
+      rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(at), std::move(row));
+      ++changes_;
+      *RowIndex = static_cast<LONG>(at);
+      return true;
+    });
+  }
+
+  HRESULT STDMETHODCALLTYPE EditCellValue(LONG FieldIndex, LONG RowIndex, VARIANT newVal,
+                                          VARIANT_BOOL* retval) override {
+    return member(retval, [&] {
+      if (!requireEditing()) return false;
+      if (!cellInRange(FieldIndex, RowIndex)) {
+        common_.recordError(gv::frame::kIndexOutOfBounds);
+        return false;
+      }
+      VARIANT value;
+      if (!normaliseCellValue(newVal, value)) {
+        common_.recordError(gv::frame::kIncorrectVariantType);
+        return false;
+      }
+      gv::platform::Variant owned = gv::platform::Variant::attach(value);
+      VARIANT stored;
+      VariantInit(&stored);
+      if (FAILED(VariantCopy(&stored, owned.get()))) throw std::bad_alloc();
+      rows_[static_cast<std::size_t>(RowIndex)][static_cast<std::size_t>(FieldIndex)].take(stored);
+      ++changes_;
+      widen(fields_[static_cast<std::size_t>(FieldIndex)], *owned.get());
+      return true;
+    });
+  }
+
+  HRESULT STDMETHODCALLTYPE StartEditingTable(IgvCallback* cBack, VARIANT_BOOL* retval) override {
+    return member(retval, [&] {
+      if (!dbf_) {
+        common_.recordError(gv::frame::kFileNotOpen);  // the GlobalCallback's, not cBack's
+        return false;
+      }
+      CallbackScope scope(common_, cBack);
+      if (editing_) {
+        common_.recordError(gv::frame::kDbfInEditMode);
+        return false;
+      }
+      return loadEditCopy();
+    });
+  }
+
+  HRESULT STDMETHODCALLTYPE StopEditingTable(VARIANT_BOOL ApplyChanges, IgvCallback* cBack,
+                                             VARIANT_BOOL* retval) override {
+    return member(retval, [&] {
+      CallbackScope scope(common_, cBack);
+      const bool apply = ApplyChanges != 0;
+      if (!dbf_) {
+        if (!editing_) {
+          common_.recordError(gv::frame::kFileNotOpen);
+          return false;
+        }
+        // A new table is written under its name, or emptied.
+        return apply ? saveAs(fileName_) : editClear();
+      }
+      if (!editing_) {
+        common_.recordError(gv::frame::kDbfNotInEditMode);
+        return false;
+      }
+      if (!apply) {
+        discardEditCopy();
+        editing_ = false;
+        return true;
+      }
+      return applyEdits();
+    });
+  }
+
+  HRESULT STDMETHODCALLTYPE EditDeleteRow(LONG RowIndex, VARIANT_BOOL* retval) override {
+    return member(retval, [&] {
+      if (!requireEditing()) return false;
+      if (RowIndex < 0 || static_cast<std::size_t>(RowIndex) >= rows_.size()) {
+        common_.recordError(gv::frame::kIndexOutOfBounds);
+        return false;
+      }
+      Row removed = std::move(rows_[static_cast<std::size_t>(RowIndex)]);
+      rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(RowIndex));
+      ++changes_;
+      return true;
+    });
+  }
+
+ private:
+  // One method body: a 1/0 result, S_OK always; the object stays alive
+  // for the whole call even when a callback releases the client's last
+  // reference.
+  template <class Body>
+  HRESULT member(VARIANT_BOOL* retval, Body&& body) {
+    if (!retval) return E_POINTER;
+    *retval = 0;
+    AddRef();
+    bool ok = false;
+    const HRESULT hr = guarded(common_, [&] { ok = body(); });
+    *retval = result(ok);
+    Release();
+    return hr;
+  }
+
+  bool requireEditing() {
+    if (editing_) return true;
+    common_.recordError(gv::frame::kDbfNotInEditMode);
+    return false;
+  }
+
+  bool cellInRange(LONG field, LONG row) const {
+    return field >= 0 && static_cast<std::size_t>(field) < fields_.size() && row >= 0 &&
+           static_cast<std::size_t>(row) < rows_.size();
+  }
+
+  void discardEditCopy() {
+    // Moved out first: releasing field objects may call back into us.
+    std::vector<ComPtr<IgvField>> fields = std::move(fields_);
+    std::vector<Row> rows = std::move(rows_);
+    fields_.clear();
+    rows_.clear();
+    ++changes_;
+  }
+
+  bool closeTable() {
+    if (!dbf_) return true;  // nothing open: a new table keeps its contents
+    if (editing_) {
+      common_.recordError(gv::frame::kDbfInEditMode);
+      return false;
+    }
+    std::shared_ptr<DbfFile> closing = std::move(dbf_);
+    dbf_.reset();
+    fileName_.clear();
+    ++changes_;
+    return true;
+  }
+
+  bool editClear() {
+    if (!requireEditing()) return false;
+    discardEditCopy();
+    return true;
+  }
+
+  bool openTable(std::string name) {
+    if (!closeTable()) return false;
+    if (!dbase::pathExists(name)) {
+      common_.recordError(gv::frame::kDbfMissing);
+      return false;
+    }
+    DbfFile::Failure why;
+    std::string detail;
+    std::shared_ptr<DbfFile> file = DbfFile::open(dbase::tableFileOf(name), why, detail);
+    if (!file) {
+      common_.recordError(gv::frame::kCouldntOpenDbf);
+      return false;
+    }
+    // An unsaved new table gives way to the opened one.
+    discardEditCopy();
+    editing_ = false;
+    dbf_ = std::move(file);
+    fileName_ = name;
+    storage_ = dbf_->textStorage();
+    ++changes_;
+    return true;
+  }
+
+  // A cell of the file as its column's type says: text, a truncated
+  // integer or a double.
+  static bool readCell(DbfFile& file, int record, int field, VARIANT& out) {
+    VariantInit(&out);
+    const dbase::ColumnInfo& column = file.column(field);
+    if (column.kind == FieldKind::String) {
+      std::string text;
+      if (!file.readText(record, field, text)) return false;
+      out.vt = VT_BSTR;
+      out.bstrVal = gv::platform::bstrFromUtf8(text);
+      if (!out.bstrVal) throw std::bad_alloc();
+      return true;
+    }
+    double number = 0;
+    if (!file.readNumber(record, field, number)) return false;
+    if (column.kind == FieldKind::Double) {
+      out.vt = VT_R8;
+      out.dblVal = number;
+    } else {
+      VARIANT real;
+      real.vt = VT_R8;
+      real.dblVal = number;
+      std::int32_t whole = 0;
+      gv::frame::variantToLong(real, whole);  // truncated toward zero, saturating
+      out.vt = VT_I4;
+      out.lVal = whole;
+    }
+    return true;
+  }
+
+  // A new gvField (made through its class identifier, as any client makes
+  // one) describing column: the table's GlobalCallback, Name, Width,
+  // Precision and Type, in that order.
+  ComPtr<IgvField> fieldOfColumn(const dbase::ColumnInfo& column) {
+    ComPtr<IgvField> field;
+    if (FAILED(gv::platform::createInstance(CLSID_gvField, field)) || !field) {
+      common_.recordError(gv::frame::kUnableToRetrieveComObject);
+      return ComPtr<IgvField>();
+    }
+    IgvCallback* global = nullptr;
+    common_.getGlobalCallback(&global);
+    field->put_GlobalCallback(global);
+    if (global) global->Release();
+    if (!column.name.empty()) field->put_Name(Bstr(column.name).get());
+    field->put_Width(column.width);
+    field->put_Precision(column.decimals);
+    field->put_Type(static_cast<gvFieldType>(column.kind));
+    return field;
+  }
+
+  bool loadEditCopy() {
+    std::shared_ptr<DbfFile> file = dbf_;  // alive even if a callback closes the table
+    const std::uint64_t before = changes_;
+    const int fieldCount = file->fieldCount();
+    const int records = file->recordCount();
+    std::vector<ComPtr<IgvField>> fields;
+    fields.reserve(static_cast<std::size_t>(fieldCount));
+    for (int i = 0; i < fieldCount; ++i) {
+      ComPtr<IgvField> field = fieldOfColumn(file->column(i));
+      if (!field) return false;
+      fields.push_back(std::move(field));
+    }
+    std::vector<Row> rows(static_cast<std::size_t>(records));
+    gv::frame::ObjectProgress progress(common_, kLoadMessage);
+    const std::int64_t total = static_cast<std::int64_t>(records) * fieldCount;
+    for (int record = 0; record < records; ++record) {
+      Row& row = rows[static_cast<std::size_t>(record)];
+      row.resize(static_cast<std::size_t>(fieldCount));
+      for (int i = 0; i < fieldCount; ++i) {
+        VARIANT value;
+        if (!readCell(*file, record, i, value)) {
+          common_.recordError(gv::frame::kCouldntOpenDbf);
+          return false;
+        }
+        row[static_cast<std::size_t>(i)].take(value);
+        progress.update(static_cast<std::int64_t>(record) * fieldCount + i, total);
+        if (changes_ != before) return failChanged();
+      }
+    }
+    fields_ = std::move(fields);
+    rows_ = std::move(rows);
+    editing_ = true;
+    ++changes_;
+    return true;
+  }
+
+  // A callback changed the table under a long operation, which stops.
+  bool failChanged() {
+    common_.recordError(editing_ ? gv::frame::kDbfInEditMode : gv::frame::kFileNotOpen);
+    return false;
+  }
+
+  // Widens the column to the value's written length.
+  void widen(const ComPtr<IgvField>& slot, const VARIANT& value) {
+    ComPtr<IgvField> field = slot;  // the table may change under the field's own members
+    LONG width = 0, precision = 0;
+    gvFieldType type = gvSTRING;
+    field->get_Width(&width);
+    field->get_Precision(&precision);
+    field->get_Type(&type);
+    const std::size_t length = displayLength(value, type, precision, storage_.encoding);
+    if (length > static_cast<std::size_t>(std::max<LONG>(width, 0)))
+      field->put_Width(countOf(length));
+  }
+
+  // The columns as they are written: from the field objects in edit mode,
+  // from the file's columns in read mode.
+  std::vector<ColumnPlan> planColumns() {
+    std::vector<ColumnPlan> plan;
+    if (editing_) {
+      std::vector<ComPtr<IgvField>> fields = fields_;
+      for (const ComPtr<IgvField>& field : fields) {
+        ColumnPlan column;
+        Bstr name;
+        gvFieldType type = gvSTRING;
+        field->get_Name(name.out());
+        field->get_Type(&type);
+        field->get_Width(&column.width);
+        field->get_Precision(&column.precision);
+        column.name = name.utf8();
+        column.type = type;
+        plan.push_back(std::move(column));
+      }
+    } else {
+      for (int i = 0; i < dbf_->fieldCount(); ++i) {
+        const dbase::ColumnInfo& info = dbf_->column(i);
+        plan.push_back({info.name, static_cast<LONG>(info.kind), info.width, info.decimals});
+      }
+    }
+    return plan;
+  }
+
+  // Writes the whole table as path, through a temporary file renamed over
+  // it only when complete. With a descriptor the new file stays open.
+  bool writeTable(const std::string& path, bool withCodePageFile, int* descriptor) {
+    const std::uint64_t before = changes_;
+    std::shared_ptr<DbfFile> file = dbf_;
+    const std::vector<ColumnPlan> plan = planColumns();
+    if (changes_ != before) return false;
+    DbfBuilder builder(storage_);
+    for (const ColumnPlan& column : plan) {
+      const FieldKind kind = column.type == gvSTRING ? FieldKind::String : FieldKind::Integer;
+      if (!builder.addField(column.name, kind, column.width, writtenDecimals(column.type, column.precision)))
+        return false;
+    }
+    const std::int64_t fieldCount = static_cast<std::int64_t>(plan.size());
+    const std::int64_t rowCount = editing_ ? static_cast<std::int64_t>(rows_.size()) : file->recordCount();
+    const std::int64_t total = rowCount * fieldCount;
+    gv::frame::ObjectProgress progress(common_, kSaveMessage);
+    for (std::int64_t row = 0; row < rowCount; ++row) {
+      for (std::int64_t i = 0; i < fieldCount; ++i) {
+        const ColumnPlan& column = plan[static_cast<std::size_t>(i)];
+        bool written;
+        if (editing_) {
+          const Cell& cell = rows_[static_cast<std::size_t>(row)][static_cast<std::size_t>(i)];
+          VARIANT empty;
+          VariantInit(&empty);
+          written = writeCell(builder, static_cast<int>(row), static_cast<int>(i), column.type, column.precision,
+                              cell.present() ? cell.value() : empty);
+        } else {
+          VARIANT value;
+          if (!readCell(*file, static_cast<int>(row), static_cast<int>(i), value)) return false;
+          gv::platform::Variant owned = gv::platform::Variant::attach(value);
+          written = writeCell(builder, static_cast<int>(row), static_cast<int>(i), column.type, column.precision,
+                              *owned.get());
+        }
+        if (!written) return false;
+        progress.update(row * fieldCount + i, total);
+        if (changes_ != before) return false;
+      }
+    }
+    return builder.save(path, withCodePageFile, descriptor);
+  }
+
+  bool saveAs(std::string name) {  // a copy: the stored name changes below
+    if (!dbf_ && !editing_) {
+      common_.recordError(gv::frame::kFileNotOpen);
+      return false;
+    }
+    const std::string target = dbase::tableFileOf(name);
+    if (dbase::pathExists(name) || dbase::pathExists(target)) {
+      common_.recordError(gv::frame::kDbfExists);
+      return false;
+    }
+    if (!writeTable(target, true, nullptr)) {
+      common_.recordError(gv::frame::kCouldntCreateDbf);
+      return false;
+    }
+    std::shared_ptr<DbfFile> old = std::move(dbf_);
+    dbf_.reset();
+    fileName_.clear();
+    if (editing_) {
+      discardEditCopy();
+      editing_ = false;
+    }
+    ++changes_;
+    openTable(name);  // reports its own failure; the save itself succeeded
+    return true;
+  }
+
+  bool applyEdits() {
+    const std::string path = dbf_->path();
+    int descriptor = -1;
+    if (!writeTable(path, false, &descriptor)) {
+      common_.recordError(gv::frame::kCouldntCreateDbf);
+      return false;  // the old file is untouched and the edit copy stays
+    }
+    std::string detail;
+    std::shared_ptr<DbfFile> reopened = DbfFile::adopt(descriptor, path, storage_, detail);
+    discardEditCopy();
+    editing_ = false;
+    dbf_ = std::move(reopened);
+    if (!dbf_) {
+      fileName_.clear();
+      common_.recordError(gv::frame::kCouldntOpenDbf);
+    }
+    return true;
+  }
+
+  bool editing_ = false;
+  std::shared_ptr<DbfFile> dbf_;
+  std::string fileName_;
+  std::vector<ComPtr<IgvField>> fields_;
+  std::vector<Row> rows_;
+  TextStorage storage_ = newTableStorage();
+  std::uint64_t changes_ = 0;
+};
+
+}  // namespace
+
+HRESULT createTable(REFIID riid, void** object) { return gv::frame::createObject<Table>(riid, object); }
+
+}  // namespace gv::table::objects
