@@ -2,63 +2,38 @@
 // precision). It holds no values; a table in edit mode stores the field
 // objects it is given and reads them when it writes its file.
 #include "classes.h"
-#include "gv/frame/object.h"
 #include "gv/frame/server.h"
-#include "gv/typelib/gvtable_dispatch.h"
+#include "gv/typelib/gvtable_bases.h"
 
 namespace gv::table::objects {
 namespace {
 
-using gv::frame::guarded;
 using gv::platform::Bstr;
 
-class Field final : public gv::frame::AutomationObject<IgvField> {
- public:
-  HRESULT STDMETHODCALLTYPE get_Name(BSTR* pVal) override {
-    if (!pVal) return E_POINTER;
-    *pVal = SysAllocStringLen(name_.get(), SysStringLen(name_.get()));
-    return S_OK;
+class Field final : public gv::frame::ObjectBase<IgvField> {
+ protected:
+  void getName(BSTR& pVal) override {
+    pVal = SysAllocStringLen(name_.get(), SysStringLen(name_.get()));
+    if (!pVal) throw std::bad_alloc();
   }
-  HRESULT STDMETHODCALLTYPE put_Name(BSTR newVal) override {
-    return guarded(common_, [&] {
-      // The name as the file layer will see it (UTF-8) must not be empty.
-      if (gv::platform::bstrToUtf8(newVal).empty()) {
-        common_.recordError(gv::frame::kZeroLengthString);
-        return;
-      }
-      name_ = Bstr::attach(SysAllocStringLen(newVal, SysStringLen(newVal)));
-    });
+  void putName(BSTR newVal) override {
+    // The name as the file layer will see it (UTF-8) must not be empty.
+    if (gv::platform::bstrToUtf8(newVal).empty()) return common_.recordError(gv::frame::kZeroLengthString);
+    Bstr copy = Bstr::attach(SysAllocStringLen(newVal, SysStringLen(newVal)));
+    if (!copy.get()) throw std::bad_alloc();
+    name_ = std::move(copy);
   }
-
-  HRESULT STDMETHODCALLTYPE get_Width(LONG* pVal) override { return get(pVal, width_); }
-  HRESULT STDMETHODCALLTYPE put_Width(LONG newVal) override {
-    return guarded(common_, [&] {
-      if (newVal < 0) {
-        common_.recordError(gv::frame::kInvalidParameterValue);
-        return;
-      }
-      width_ = newVal;
-    });
+  void getWidth(LONG& pVal) override { pVal = width_; }
+  void putWidth(LONG newVal) override {
+    if (newVal < 0) return common_.recordError(gv::frame::kInvalidParameterValue);
+    width_ = newVal;
   }
-  HRESULT STDMETHODCALLTYPE get_Precision(LONG* pVal) override { return get(pVal, precision_); }
-  HRESULT STDMETHODCALLTYPE put_Precision(LONG newVal) override {
-    precision_ = newVal;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE get_Type(gvFieldType* pVal) override { return get(pVal, type_); }
-  HRESULT STDMETHODCALLTYPE put_Type(gvFieldType newVal) override {
-    type_ = newVal;  // any value is kept; the table understands 0, 1 and 2
-    return S_OK;
-  }
+  void getPrecision(LONG& pVal) override { pVal = precision_; }
+  void putPrecision(LONG newVal) override { precision_ = newVal; }
+  void getType(gvFieldType& pVal) override { pVal = type_; }
+  void putType(gvFieldType newVal) override { type_ = newVal; }  // any value; the table knows 0, 1 and 2
 
  private:
-  template <typename V>
-  static HRESULT get(V* pVal, V value) {
-    if (!pVal) return E_POINTER;
-    *pVal = value;
-    return S_OK;
-  }
-
   Bstr name_{u"IgvField"};
   LONG width_ = 0;
   LONG precision_ = 0;

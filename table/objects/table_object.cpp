@@ -3,6 +3,10 @@
 // StartEditingTable, or CreateNew) it holds every field object and every
 // cell, and writes a complete new file when the edits are applied.
 //
+// The generated member base carries what every member repeats (pointer
+// checks, default outputs, cBack in effect, a reference for the call, the
+// guard); the bodies below hold the table's own logic.
+//
 // Callbacks (Progress, Error) run inside the members and may call back into
 // the table. Every change of the table's state counts in changes_; a long
 // operation (loading, saving) that sees the count move under a callback
@@ -17,18 +21,15 @@
 #include "dbase/dbf_builder.h"
 #include "dbase/dbf_file.h"
 #include "dbase/table_names.h"
-#include "gv/frame/object.h"
 #include "gv/frame/object_progress.h"
 #include "gv/frame/server.h"
 #include "gv/frame/variant_values.h"
-#include "gv/typelib/gvtable_dispatch.h"
+#include "gv/typelib/gvtable_bases.h"
 #include "table_cells.h"
 
 namespace gv::table::objects {
 namespace {
 
-using gv::frame::CallbackScope;
-using gv::frame::guarded;
 using gv::frame::result;
 using gv::platform::Bstr;
 using gv::platform::ComPtr;
@@ -64,310 +65,190 @@ struct ColumnPlan {
   LONG precision = 0;
 };
 
-class Table final : public gv::frame::AutomationObject<IgvTable> {
- public:
-  HRESULT STDMETHODCALLTYPE get_NumRows(LONG* pVal) override {
-    if (!pVal) return E_POINTER;
-    *pVal = 0;
-    return guarded(common_, [&] {
-      if (editing_) {
-        *pVal = countOf(rows_.size());
-      } else if (dbf_) {
-        *pVal = dbf_->recordCount();
-      } else {
-        common_.recordError(gv::frame::kFileNotOpen);
-      }
-    });
+class Table final : public gv::frame::ObjectBase<IgvTable> {
+ protected:
+  void getNumRows(LONG& pVal) override {
+    if (editing_) {
+      pVal = countOf(rows_.size());
+    } else if (dbf_) {
+      pVal = dbf_->recordCount();
+    } else {
+      common_.recordError(gv::frame::kFileNotOpen);
+    }
   }
 
-  HRESULT STDMETHODCALLTYPE get_NumFields(LONG* pVal) override {
-    if (!pVal) return E_POINTER;
-    *pVal = 0;
-    return guarded(common_, [&] {
-      if (editing_) {
-        *pVal = countOf(fields_.size());
-      } else if (dbf_) {
-        *pVal = dbf_->fieldCount();
-      } else {
-        common_.recordError(gv::frame::kFileNotOpen);
-      }
-    });
+  void getNumFields(LONG& pVal) override {
+    if (editing_) {
+      pVal = countOf(fields_.size());
+    } else if (dbf_) {
+      pVal = dbf_->fieldCount();
+    } else {
+      common_.recordError(gv::frame::kFileNotOpen);
+    }
   }
 
-  HRESULT STDMETHODCALLTYPE get_Field(LONG FieldIndex, IgvField** pVal) override {
-    if (!pVal) return E_POINTER;
-    *pVal = nullptr;
-    return guarded(common_, [&] {
-      if (editing_) {
-        if (FieldIndex < 0 || static_cast<std::size_t>(FieldIndex) >= fields_.size()) {
-          common_.recordError(gv::frame::kIndexOutOfBounds);
-          return;
-        }
-        ComPtr<IgvField> field = fields_[static_cast<std::size_t>(FieldIndex)];
-        *pVal = field.detach();
-      } else if (dbf_) {
-        if (FieldIndex < 0 || FieldIndex >= dbf_->fieldCount()) {
-          common_.recordError(gv::frame::kIndexOutOfBounds);
-          return;
-        }
-        std::shared_ptr<DbfFile> file = dbf_;
-        ComPtr<IgvField> field = fieldOfColumn(file->column(FieldIndex));
-        if (field) *pVal = field.detach();
-      } else {
-        common_.recordError(gv::frame::kFileNotOpen);
-      }
-    });
+  void getField(LONG FieldIndex, IgvField*& pVal) override {
+    if (editing_) {
+      if (FieldIndex < 0 || static_cast<std::size_t>(FieldIndex) >= fields_.size())
+        return common_.recordError(gv::frame::kIndexOutOfBounds);
+      ComPtr<IgvField> field = fields_[static_cast<std::size_t>(FieldIndex)];
+      pVal = field.detach();
+    } else if (dbf_) {
+      if (FieldIndex < 0 || FieldIndex >= dbf_->fieldCount()) return common_.recordError(gv::frame::kIndexOutOfBounds);
+      std::shared_ptr<DbfFile> file = dbf_;
+      pVal = fieldOfColumn(file->column(FieldIndex)).detach();
+    } else {
+      common_.recordError(gv::frame::kFileNotOpen);
+    }
   }
 
-  HRESULT STDMETHODCALLTYPE get_CellValue(LONG FieldIndex, LONG RowIndex, VARIANT* pVal) override {
-    if (!pVal) return E_POINTER;
-    return guarded(common_, [&] {
-      if (editing_) {
-        if (!cellInRange(FieldIndex, RowIndex)) {
-          common_.recordError(gv::frame::kIndexOutOfBounds);
-          return;
-        }
-        const Cell& cell = rows_[static_cast<std::size_t>(RowIndex)][static_cast<std::size_t>(FieldIndex)];
-        if (!cell.present()) return;  // an absent cell leaves the caller's value as it was
-        VARIANT copy;
-        VariantInit(&copy);
-        if (FAILED(VariantCopy(&copy, &cell.value()))) throw std::bad_alloc();
-        *pVal = copy;
-      } else if (dbf_) {
-        if (FieldIndex < 0 || FieldIndex >= dbf_->fieldCount() || RowIndex < 0 || RowIndex >= dbf_->recordCount()) {
-          common_.recordError(gv::frame::kIndexOutOfBounds);
-          return;
-        }
-        VARIANT value;
-        if (!readCell(*dbf_, RowIndex, FieldIndex, value)) {
-          common_.recordError(gv::frame::kCouldntOpenDbf);
-          return;
-        }
-        *pVal = value;
-      } else {
-        common_.recordError(gv::frame::kFileNotOpen);
-      }
-    });
+  // An absent cell leaves the result as the member base made it: VT_EMPTY.
+  void getCellValue(LONG FieldIndex, LONG RowIndex, VARIANT& pVal) override {
+    if (editing_) {
+      if (!cellInRange(FieldIndex, RowIndex)) return common_.recordError(gv::frame::kIndexOutOfBounds);
+      const Cell& cell = rows_[static_cast<std::size_t>(RowIndex)][static_cast<std::size_t>(FieldIndex)];
+      if (cell.present() && FAILED(VariantCopy(&pVal, &cell.value()))) throw std::bad_alloc();
+    } else if (dbf_) {
+      if (FieldIndex < 0 || FieldIndex >= dbf_->fieldCount() || RowIndex < 0 || RowIndex >= dbf_->recordCount())
+        return common_.recordError(gv::frame::kIndexOutOfBounds);
+      if (!readCell(*dbf_, RowIndex, FieldIndex, pVal)) common_.recordError(gv::frame::kCouldntOpenDbf);
+    } else {
+      common_.recordError(gv::frame::kFileNotOpen);
+    }
   }
 
-  HRESULT STDMETHODCALLTYPE get_EditingTable(VARIANT_BOOL* pVal) override {
-    if (!pVal) return E_POINTER;
-    *pVal = result(editing_);
-    return S_OK;
+  void getEditingTable(VARIANT_BOOL& pVal) override { pVal = result(editing_); }
+
+  void getCdlgFilter(BSTR& pVal) override {
+    pVal = SysAllocStringLen(kFilter.data(), static_cast<UINT>(kFilter.size()));
+    if (!pVal) throw std::bad_alloc();
   }
 
-  HRESULT STDMETHODCALLTYPE get_CdlgFilter(BSTR* pVal) override {
-    if (!pVal) return E_POINTER;
-    *pVal = SysAllocStringLen(kFilter.data(), static_cast<UINT>(kFilter.size()));
-    return S_OK;
+  void doOpen(BSTR dbfFilename, VARIANT_BOOL& retval) override {
+    retval = result(openTable(gv::platform::bstrToUtf8(dbfFilename)));
   }
 
-  HRESULT STDMETHODCALLTYPE Open(BSTR dbfFilename, IgvCallback* cBack, VARIANT_BOOL* retval) override {
-    return member(retval, [&] {
-      CallbackScope scope(common_, cBack);
-      return openTable(gv::platform::bstrToUtf8(dbfFilename));
-    });
+  void doCreateNew(BSTR dbfFilename, VARIANT_BOOL& retval) override {
+    if (!closeTable()) return;
+    const std::string name = gv::platform::bstrToUtf8(dbfFilename);
+    if (dbase::pathExists(name) || dbase::pathExists(dbase::tableFileOf(name)))
+      return common_.recordError(gv::frame::kDbfExists);
+    discardEditCopy();
+    editing_ = true;
+    fileName_ = name;
+    storage_ = newTableStorage();
+    retval = result(true);
   }
 
-  HRESULT STDMETHODCALLTYPE CreateNew(BSTR dbfFilename, VARIANT_BOOL* retval) override {
-    return member(retval, [&] {
-      if (!closeTable()) return false;
-      const std::string name = gv::platform::bstrToUtf8(dbfFilename);
-      if (dbase::pathExists(name) || dbase::pathExists(dbase::tableFileOf(name))) {
-        common_.recordError(gv::frame::kDbfExists);
-        return false;
-      }
+  void doSaveAs(BSTR dbfFilename, VARIANT_BOOL& retval) override {
+    retval = result(saveAs(gv::platform::bstrToUtf8(dbfFilename)));
+  }
+
+  void doClose(VARIANT_BOOL& retval) override { retval = result(closeTable()); }
+
+  void doEditClear(VARIANT_BOOL& retval) override { retval = result(editClear()); }
+
+  void doEditInsertField(IgvField* Field, LONG& FieldIndex, VARIANT_BOOL& retval) override {
+    gv::frame::GlobalCallbackScope cBackNotUsed(common_);
+    if (!requireEditing()) return;
+    if (!Field) return common_.recordError(gv::frame::kParameterWasNull);
+    const std::size_t at = static_cast<std::size_t>(std::clamp<LONG>(FieldIndex, 0, countOf(fields_.size())));
+    // Room first, so that nothing below can fail half-way.
+    fields_.reserve(fields_.size() + 1);
+    for (Row& row : rows_) row.reserve(row.size() + 1);
+    for (Row& row : rows_) row.insert(row.begin() + static_cast<std::ptrdiff_t>(at), Cell());
+    fields_.insert(fields_.begin() + static_cast<std::ptrdiff_t>(at), ComPtr<IgvField>(Field));
+    ++changes_;
+    FieldIndex = static_cast<LONG>(at);
+    retval = result(true);
+  }
+
+  void doEditReplaceField(LONG FieldIndex, IgvField* newField, VARIANT_BOOL& retval) override {
+    if (!requireEditing()) return;
+    if (FieldIndex < 0 || static_cast<std::size_t>(FieldIndex) >= fields_.size())
+      return common_.recordError(gv::frame::kIndexOutOfBounds);
+    if (!newField) return common_.recordError(gv::frame::kParameterWasNull);
+    ComPtr<IgvField> old = std::move(fields_[static_cast<std::size_t>(FieldIndex)]);
+    fields_[static_cast<std::size_t>(FieldIndex)] = ComPtr<IgvField>(newField);
+    ++changes_;
+    retval = result(true);  // old is released on the way out, the table consistent again
+  }
+
+  void doEditDeleteField(LONG FieldIndex, VARIANT_BOOL& retval) override {
+    gv::frame::GlobalCallbackScope cBackNotUsed(common_);
+    if (!requireEditing()) return;
+    if (FieldIndex < 0 || static_cast<std::size_t>(FieldIndex) >= fields_.size())
+      return common_.recordError(gv::frame::kIndexOutOfBounds);
+    const auto at = static_cast<std::ptrdiff_t>(FieldIndex);
+    for (Row& row : rows_) row.erase(row.begin() + at);
+    ComPtr<IgvField> old = std::move(fields_[static_cast<std::size_t>(FieldIndex)]);
+    fields_.erase(fields_.begin() + at);
+    ++changes_;
+    retval = result(true);
+  }
+
+  void doEditInsertRow(LONG& RowIndex, VARIANT_BOOL& retval) override {
+    if (!requireEditing()) return;
+    const std::size_t at = static_cast<std::size_t>(std::clamp<LONG>(RowIndex, 0, countOf(rows_.size())));
+    rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(at), Row(fields_.size()));
+    ++changes_;
+    RowIndex = static_cast<LONG>(at);
+    retval = result(true);
+  }
+
+  void doEditCellValue(LONG FieldIndex, LONG RowIndex, const VARIANT& newVal, VARIANT_BOOL& retval) override {
+    if (!requireEditing()) return;
+    if (!cellInRange(FieldIndex, RowIndex)) return common_.recordError(gv::frame::kIndexOutOfBounds);
+    VARIANT value;
+    if (!normaliseCellValue(newVal, value)) return common_.recordError(gv::frame::kIncorrectVariantType);
+    gv::platform::Variant owned = gv::platform::Variant::attach(value);
+    VARIANT stored;
+    VariantInit(&stored);
+    if (FAILED(VariantCopy(&stored, owned.get()))) throw std::bad_alloc();
+    rows_[static_cast<std::size_t>(RowIndex)][static_cast<std::size_t>(FieldIndex)].take(stored);
+    ++changes_;
+    widen(fields_[static_cast<std::size_t>(FieldIndex)], *owned.get());
+    retval = result(true);
+  }
+
+  void doStartEditingTable(VARIANT_BOOL& retval) override {
+    if (!dbf_) {
+      gv::frame::GlobalCallbackScope globalOnly(common_);
+      return common_.recordError(gv::frame::kFileNotOpen);
+    }
+    if (editing_) return common_.recordError(gv::frame::kDbfInEditMode);
+    retval = result(loadEditCopy());
+  }
+
+  void doStopEditingTable(VARIANT_BOOL ApplyChanges, VARIANT_BOOL& retval) override {
+    const bool apply = ApplyChanges != 0;
+    if (!dbf_) {
+      if (!editing_) return common_.recordError(gv::frame::kFileNotOpen);
+      // A new table is written under its name, or emptied.
+      retval = result(apply ? saveAs(fileName_) : editClear());
+      return;
+    }
+    if (!editing_) return common_.recordError(gv::frame::kDbfNotInEditMode);
+    if (!apply) {
       discardEditCopy();
-      editing_ = true;
-      fileName_ = name;
-      storage_ = newTableStorage();
-      return true;
-    });
+      editing_ = false;
+      retval = result(true);
+      return;
+    }
+    retval = result(applyEdits());
   }
 
-  HRESULT STDMETHODCALLTYPE SaveAs(BSTR dbfFilename, IgvCallback* cBack, VARIANT_BOOL* retval) override {
-    return member(retval, [&] {
-      CallbackScope scope(common_, cBack);
-      return saveAs(gv::platform::bstrToUtf8(dbfFilename));
-    });
-  }
-
-  HRESULT STDMETHODCALLTYPE Close(VARIANT_BOOL* retval) override {
-    return member(retval, [&] { return closeTable(); });
-  }
-
-  HRESULT STDMETHODCALLTYPE EditClear(VARIANT_BOOL* retval) override {
-    return member(retval, [&] { return editClear(); });
-  }
-
-  HRESULT STDMETHODCALLTYPE EditInsertField(IgvField* Field, LONG* FieldIndex, IgvCallback* /*cBack: unused*/,
-                                            VARIANT_BOOL* retval) override {
-    return member(retval, [&] {
-      if (!requireEditing()) return false;
-      if (!Field || !FieldIndex) {
-        common_.recordError(gv::frame::kParameterWasNull);
-        return false;
-      }
-      const std::size_t at = static_cast<std::size_t>(std::clamp<LONG>(*FieldIndex, 0, countOf(fields_.size())));
-      // Room first, so that nothing below can fail half-way.
-      fields_.reserve(fields_.size() + 1);
-      for (Row& row : rows_) row.reserve(row.size() + 1);
-      for (Row& row : rows_) row.insert(row.begin() + static_cast<std::ptrdiff_t>(at), Cell());
-      fields_.insert(fields_.begin() + static_cast<std::ptrdiff_t>(at), ComPtr<IgvField>(Field));
-      ++changes_;
-      *FieldIndex = static_cast<LONG>(at);
-      return true;
-    });
-  }
-
-  HRESULT STDMETHODCALLTYPE EditReplaceField(LONG FieldIndex, IgvField* newField, IgvCallback* cBack,
-                                             VARIANT_BOOL* retval) override {
-    return member(retval, [&] {
-      CallbackScope scope(common_, cBack);
-      if (!requireEditing()) return false;
-      if (FieldIndex < 0 || static_cast<std::size_t>(FieldIndex) >= fields_.size()) {
-        common_.recordError(gv::frame::kIndexOutOfBounds);
-        return false;
-      }
-      if (!newField) {
-        common_.recordError(gv::frame::kParameterWasNull);
-        return false;
-      }
-      ComPtr<IgvField> old = std::move(fields_[static_cast<std::size_t>(FieldIndex)]);
-      fields_[static_cast<std::size_t>(FieldIndex)] = ComPtr<IgvField>(newField);
-      ++changes_;
-      return true;  // old is released here, after the table is consistent again
-    });
-  }
-
-  HRESULT STDMETHODCALLTYPE EditDeleteField(LONG FieldIndex, IgvCallback* /*cBack: unused*/,
-                                            VARIANT_BOOL* retval) override {
-    return member(retval, [&] {
-      if (!requireEditing()) return false;
-      if (FieldIndex < 0 || static_cast<std::size_t>(FieldIndex) >= fields_.size()) {
-        common_.recordError(gv::frame::kIndexOutOfBounds);
-        return false;
-      }
-      const auto at = static_cast<std::ptrdiff_t>(FieldIndex);
-      for (Row& row : rows_) row.erase(row.begin() + at);
-      ComPtr<IgvField> old = std::move(fields_[static_cast<std::size_t>(FieldIndex)]);
-      fields_.erase(fields_.begin() + at);
-      ++changes_;
-      return true;
-    });
-  }
-
-  HRESULT STDMETHODCALLTYPE EditInsertRow(LONG* RowIndex, VARIANT_BOOL* retval) override {
-    return member(retval, [&] {
-      if (!requireEditing()) return false;
-      if (!RowIndex) {
-        common_.recordError(gv::frame::kParameterWasNull);
-        return false;
-      }
-      const std::size_t at = static_cast<std::size_t>(std::clamp<LONG>(*RowIndex, 0, countOf(rows_.size())));
-      Row row(fields_.size());
-      rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(at), std::move(row));
-      ++changes_;
-      *RowIndex = static_cast<LONG>(at);
-      return true;
-    });
-  }
-
-  HRESULT STDMETHODCALLTYPE EditCellValue(LONG FieldIndex, LONG RowIndex, VARIANT newVal,
-                                          VARIANT_BOOL* retval) override {
-    return member(retval, [&] {
-      if (!requireEditing()) return false;
-      if (!cellInRange(FieldIndex, RowIndex)) {
-        common_.recordError(gv::frame::kIndexOutOfBounds);
-        return false;
-      }
-      VARIANT value;
-      if (!normaliseCellValue(newVal, value)) {
-        common_.recordError(gv::frame::kIncorrectVariantType);
-        return false;
-      }
-      gv::platform::Variant owned = gv::platform::Variant::attach(value);
-      VARIANT stored;
-      VariantInit(&stored);
-      if (FAILED(VariantCopy(&stored, owned.get()))) throw std::bad_alloc();
-      rows_[static_cast<std::size_t>(RowIndex)][static_cast<std::size_t>(FieldIndex)].take(stored);
-      ++changes_;
-      widen(fields_[static_cast<std::size_t>(FieldIndex)], *owned.get());
-      return true;
-    });
-  }
-
-  HRESULT STDMETHODCALLTYPE StartEditingTable(IgvCallback* cBack, VARIANT_BOOL* retval) override {
-    return member(retval, [&] {
-      if (!dbf_) {
-        common_.recordError(gv::frame::kFileNotOpen);  // the GlobalCallback's, not cBack's
-        return false;
-      }
-      CallbackScope scope(common_, cBack);
-      if (editing_) {
-        common_.recordError(gv::frame::kDbfInEditMode);
-        return false;
-      }
-      return loadEditCopy();
-    });
-  }
-
-  HRESULT STDMETHODCALLTYPE StopEditingTable(VARIANT_BOOL ApplyChanges, IgvCallback* cBack,
-                                             VARIANT_BOOL* retval) override {
-    return member(retval, [&] {
-      CallbackScope scope(common_, cBack);
-      const bool apply = ApplyChanges != 0;
-      if (!dbf_) {
-        if (!editing_) {
-          common_.recordError(gv::frame::kFileNotOpen);
-          return false;
-        }
-        // A new table is written under its name, or emptied.
-        return apply ? saveAs(fileName_) : editClear();
-      }
-      if (!editing_) {
-        common_.recordError(gv::frame::kDbfNotInEditMode);
-        return false;
-      }
-      if (!apply) {
-        discardEditCopy();
-        editing_ = false;
-        return true;
-      }
-      return applyEdits();
-    });
-  }
-
-  HRESULT STDMETHODCALLTYPE EditDeleteRow(LONG RowIndex, VARIANT_BOOL* retval) override {
-    return member(retval, [&] {
-      if (!requireEditing()) return false;
-      if (RowIndex < 0 || static_cast<std::size_t>(RowIndex) >= rows_.size()) {
-        common_.recordError(gv::frame::kIndexOutOfBounds);
-        return false;
-      }
-      Row removed = std::move(rows_[static_cast<std::size_t>(RowIndex)]);
-      rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(RowIndex));
-      ++changes_;
-      return true;
-    });
+  void doEditDeleteRow(LONG RowIndex, VARIANT_BOOL& retval) override {
+    if (!requireEditing()) return;
+    if (RowIndex < 0 || static_cast<std::size_t>(RowIndex) >= rows_.size())
+      return common_.recordError(gv::frame::kIndexOutOfBounds);
+    Row removed = std::move(rows_[static_cast<std::size_t>(RowIndex)]);
+    rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(RowIndex));
+    ++changes_;
+    retval = result(true);
   }
 
  private:
-  // One method body: a 1/0 result, S_OK always; the object stays alive
-  // for the whole call even when a callback releases the client's last
-  // reference.
-  template <class Body>
-  HRESULT member(VARIANT_BOOL* retval, Body&& body) {
-    if (!retval) return E_POINTER;
-    *retval = 0;
-    AddRef();
-    bool ok = false;
-    const HRESULT hr = guarded(common_, [&] { ok = body(); });
-    *retval = result(ok);
-    Release();
-    return hr;
-  }
-
   bool requireEditing() {
     if (editing_) return true;
     common_.recordError(gv::frame::kDbfNotInEditMode);

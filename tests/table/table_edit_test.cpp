@@ -44,14 +44,13 @@ TEST_F(TableEditTest, InsertIndexesAreClampedAndHandedBack) {
   EXPECT_EQ(cell(t, 0, 1).type(), VT_EMPTY);
 }
 
-TEST_F(TableEditTest, AbsentCellLeavesTheCallersValueAlone) {
+TEST_F(TableEditTest, AbsentCellReadsAsEmpty) {
   IgvTable* t = table_.get();
   ASSERT_TRUE(appendField(t, newField("A", gvINTEGER, 4).get()));
   ASSERT_TRUE(appendRow(t));
   VARIANT v = i4(77);
   t->get_CellValue(0, 0, &v);
-  EXPECT_EQ(v.vt, VT_I4);
-  EXPECT_EQ(v.lVal, 77);
+  EXPECT_EQ(v.vt, VT_EMPTY);
   EXPECT_EQ(lastError(t), 0);
   t->get_CellValue(1, 0, &v);
   EXPECT_EQ(lastError(t), 1);
@@ -192,12 +191,12 @@ TEST_F(TableEditTest, NullArgumentsAreRefusedWithTwo) {
   t->EditInsertField(nullptr, &index, nullptr, &ok);
   EXPECT_EQ(ok, 0);
   EXPECT_EQ(lastError(t), 2);
-  t->EditInsertField(newField("A", gvSTRING, 1).get(), nullptr, nullptr, &ok);
-  EXPECT_EQ(ok, 0);
-  EXPECT_EQ(lastError(t), 2);
-  t->EditInsertRow(nullptr, &ok);
-  EXPECT_EQ(ok, 0);
-  EXPECT_EQ(lastError(t), 2);
+  VARIANT_BOOL untouched = -7;
+  EXPECT_EQ(t->EditInsertField(newField("A", gvSTRING, 1).get(), nullptr, nullptr, &untouched), E_POINTER);
+  EXPECT_EQ(t->EditInsertRow(nullptr, &untouched), E_POINTER);
+  EXPECT_EQ(untouched, -7);
+  t->EditReplaceField(0, nullptr, nullptr, &ok);
+  EXPECT_EQ(lastError(t), 1);  // the index is checked first
   EXPECT_EQ(fields(t), 0);
 }
 

@@ -50,6 +50,7 @@ class CommonState {
 
  private:
   friend class CallbackScope;
+  friend class GlobalCallbackScope;
   long lastError_ = 0;
   gv::platform::Bstr key_{u""};
   gv::platform::ComPtr<IgvCallback> global_;
@@ -67,6 +68,23 @@ class CallbackScope {
   ~CallbackScope() { state_.override_ = previous_; }
   CallbackScope(const CallbackScope&) = delete;
   CallbackScope& operator=(const CallbackScope&) = delete;
+
+ private:
+  CommonState& state_;
+  IgvCallback* previous_;
+};
+
+// Makes the GlobalCallback the callback in effect until the scope ends, even
+// inside a call that was given a cBack: for the failures a member reports to
+// its GlobalCallback alone, and for members whose cBack is not used.
+class GlobalCallbackScope {
+ public:
+  explicit GlobalCallbackScope(CommonState& state) : state_(state), previous_(state.override_) {
+    state_.override_ = nullptr;
+  }
+  ~GlobalCallbackScope() { state_.override_ = previous_; }
+  GlobalCallbackScope(const GlobalCallbackScope&) = delete;
+  GlobalCallbackScope& operator=(const GlobalCallbackScope&) = delete;
 
  private:
   CommonState& state_;
