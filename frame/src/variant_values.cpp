@@ -1,21 +1,11 @@
 #include "gv/frame/variant_values.h"
 
-#include <locale.h>
-#include <stdlib.h>
-
 #include <cmath>
 #include <limits>
 #include <string>
 
 namespace gv::frame {
 namespace {
-
-// The C locale, so a process that set another one still reads "12.7" with
-// a point.
-locale_t cLocale() {
-  static const locale_t locale = ::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-  return locale;
-}
 
 // The value of a VARIANT of one of the accepted types, by reference or not;
 // kRefused for every other type.
@@ -61,17 +51,6 @@ Number read(const VARIANT& value) {
 }
 
 }  // namespace
-
-double parseLeadingDouble(std::string_view text) {
-  const std::string terminated(text);  // strtod needs a terminated text
-  return ::strtod_l(terminated.c_str(), nullptr, cLocale());
-}
-
-std::int32_t parseLeadingLong(std::string_view text) {
-  const std::string terminated(text);
-  // strtoll saturates on overflow where atoi would be undefined.
-  return saturatedLong(::strtoll_l(terminated.c_str(), nullptr, 10, cLocale()));
-}
 
 bool variantToDouble(const VARIANT& value, double& out) {
   const Number n = read(value);

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "gv/frame/leading_numbers.h"
 #include "gv/frame/number_rules.h"
 #include "gv/platform/variant.h"
 
@@ -32,11 +33,7 @@ bool variantToFloat(const VARIANT& value, float& out);
 bool variantToLong(const VARIANT& value, std::int32_t& out);
 bool variantToShort(const VARIANT& value, std::int16_t& out);
 
-// C atof and atoi over a text that need not end in a zero byte: leading
-// white space, an optional sign, then the longest number that follows
-// (atof: decimal or hexadecimal floating point, inf, nan); 0 when there is
-// none. Always the C locale's decimal point, whatever the process locale.
-double parseLeadingDouble(std::string_view text);
-std::int32_t parseLeadingLong(std::string_view text);
+// parseLeadingDouble and parseLeadingLong (C atof and atoi rules) are in
+// gv/frame/leading_numbers.h.
 
 }  // namespace gv::frame
