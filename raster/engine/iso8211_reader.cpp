@@ -134,7 +134,9 @@ class FormatParser {
       const std::size_t close = s_.find(')', at_);
       if (close == std::string_view::npos) return false;
       const std::string_view width = s_.substr(at_ + 1, close - at_ - 1);
-      text += "(" + std::string(width) + ")";
+      text.push_back('(');
+      text.append(width);
+      text.push_back(')');
       at_ = close + 1;
       std::size_t w = 0;
       bool numeric = !width.empty();
