@@ -15,7 +15,7 @@ namespace gv::raster {
 
 namespace detail {
 // Void cells carry this value between decoding and filling.
-inline constexpr double kSdtsVoid = -255.0;
+constexpr double kSdtsVoid = -255.0;
 }  // namespace detail
 
 template <typename T, typename H>
@@ -62,7 +62,7 @@ bool typed_grid<T, H>::sdtsReadDiskToMemory(ProgressFn cb) {
   // the cells after it. Outside the grid is no-data; nothing is recorded
   // for it, so a successful open leaves no code behind.
   const T voidCell = gv::frame::cellFromDouble<T>(detail::kSdtsVoid);
-  static constexpr int kNeighbours[8][2] = {{0, 1},  {-1, 1}, {-1, 0}, {-1, -1},
+  constexpr int kNeighbours[8][2] = {{0, 1},  {-1, 1}, {-1, 0}, {-1, -1},
                                             {0, -1}, {1, -1}, {1, 0},  {1, 1}};
   for (long r = 0; r < rows; ++r) {
     for (long c = 0; c < cols; ++c) {
