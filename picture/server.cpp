@@ -2,11 +2,14 @@
 // points and the registry entries from this table.
 #include "gv/frame/server.h"
 #include "gv/typelib/gvpicture_dispatch.h"
+#include "objects/classes.h"
 
 namespace gv::frame {
 
 const ServerDescription& serverDescription() {
-  static const ServerDescription description{&gv::typelib::gvpictureLibrary, nullptr, 0};
+  static const ClassEntry classes[] = {{&CLSID_gvImage, &gv::picture::createImage}};
+  static const ServerDescription description{&gv::typelib::gvpictureLibrary, classes,
+                                             sizeof classes / sizeof classes[0]};
   return description;
 }
 
