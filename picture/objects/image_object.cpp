@@ -15,6 +15,7 @@
 #include "gv/frame/object.h"
 #include "gv/frame/server.h"
 #include "gv/platform/message_box.h"
+#include "gv/platform/safearray_access.h"
 #include "gv/typelib/gvpicture_dispatch.h"
 #include "image_core.h"
 #include "image_files.h"
@@ -397,8 +398,7 @@ class Image final : public gv::frame::AutomationObject<IgvImage> {
       }
       *vals = array;
     } else {
-      VARTYPE vt = VT_EMPTY;
-      if (SafeArrayGetDim(array) != 1 || FAILED(SafeArrayGetVartype(array, &vt)) || vt != VT_I4) {
+      if (FAILED(gv::platform::checkSafeArray(array, VT_I4))) {
         common_.recordError(gv::frame::kInvalidParameterValue);
         return false;
       }
@@ -410,14 +410,12 @@ class Image final : public gv::frame::AutomationObject<IgvImage> {
         }
       }
     }
-    void* data = nullptr;
-    if (FAILED(SafeArrayAccessData(array, &data))) {
+    gv::platform::SafeArrayView<LONG> view(array);
+    if (!view || view.size() < static_cast<std::size_t>(width)) {
       common_.recordError(gv::frame::kInvalidParameterValue);
       return false;
     }
-    const long code = core_.row(row, static_cast<LONG*>(data));
-    SafeArrayUnaccessData(array);
-    if (code) {
+    if (const long code = core_.row(row, view.data())) {
       common_.recordError(code);
       return false;
     }
