@@ -12,11 +12,10 @@
 #include "classes.h"
 #include "codecs/codecs.h"
 #include "companions.h"
-#include "gv/frame/object.h"
 #include "gv/frame/server.h"
+#include "gv/typelib/gvpicture_bases.h"
 #include "gv/platform/message_box.h"
 #include "gv/platform/safearray_access.h"
-#include "gv/typelib/gvpicture_dispatch.h"
 #include "image_core.h"
 #include "image_files.h"
 #include "picture_exchange.h"
@@ -24,8 +23,6 @@
 namespace gv::picture {
 namespace {
 
-using gv::frame::CallbackScope;
-using gv::frame::guarded;
 using gv::frame::result;
 using gv::platform::Bstr;
 using gv::platform::bstrToUtf8;
@@ -36,224 +33,113 @@ constexpr std::u16string_view kFilter =
 
 Bstr copyOf(BSTR text) { return Bstr::attach(SysAllocStringLen(text, SysStringLen(text))); }
 
-// Holds a reference to the object for the length of a member, so a client
-// callback that releases the last reference cannot delete it mid-call.
-class KeepAlive {
- public:
-  explicit KeepAlive(IUnknown* object) : object_(object) { object_->AddRef(); }
-  ~KeepAlive() { object_->Release(); }
-  KeepAlive(const KeepAlive&) = delete;
-  KeepAlive& operator=(const KeepAlive&) = delete;
-
- private:
-  IUnknown* object_;
-};
-
-class Image final : public gv::frame::AutomationObject<IgvImage> {
+class Image final : public gv::frame::ObjectBase<IgvImage> {
  public:
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
-    const HRESULT hr = AutomationObject::QueryInterface(riid, object);
+    const HRESULT hr = ObjectBase::QueryInterface(riid, object);
     if (hr != E_NOINTERFACE) return hr;
     return findCompanion(riid, static_cast<IgvImage*>(this), core_, object);
   }
 
-  HRESULT STDMETHODCALLTYPE Open(BSTR ImageFileName, gvImageType FileType, VARIANT_BOOL InRam, IgvCallback* cBack,
-                                 VARIANT_BOOL* retval) override {
-    if (!retval) return E_POINTER;
-    *retval = 0;
-    KeepAlive self(this);
-    CallbackScope scope(common_, cBack);
-    return guarded(common_, [&] { *retval = result(open(ImageFileName, FileType, InRam != 0)); });
+ protected:
+  void doOpen(BSTR ImageFileName, gvImageType FileType, VARIANT_BOOL InRam, VARIANT_BOOL& retval) override {
+    retval = result(open(ImageFileName, FileType, InRam != 0));
   }
-
-  HRESULT STDMETHODCALLTYPE Save(BSTR ImageFileName, VARIANT_BOOL WriteWorldFile, gvImageType FileType,
-                                 IgvCallback* cBack, VARIANT_BOOL* retval) override {
-    if (!retval) return E_POINTER;
-    *retval = 0;
-    KeepAlive self(this);
-    CallbackScope scope(common_, cBack);
-    return guarded(common_, [&] { *retval = result(save(ImageFileName, WriteWorldFile != 0, FileType, cBack)); });
+  void doSave(BSTR ImageFileName, VARIANT_BOOL WriteWorldFile, gvImageType FileType, VARIANT_BOOL& retval) override {
+    retval = result(save(ImageFileName, WriteWorldFile != 0, FileType, common_.callCallback()));
   }
-
-  HRESULT STDMETHODCALLTYPE CreateNew(LONG NewWidth, LONG NewHeight, VARIANT_BOOL* retval) override {
-    if (!retval) return E_POINTER;
-    *retval = 0;
-    KeepAlive self(this);
-    return guarded(common_, [&] {
-      if (NewWidth <= 0 || NewHeight <= 0) return common_.recordError(gv::frame::kWidthHeightNotPositive);
-      if (!core_.create(NewWidth, NewHeight)) return common_.recordError(gv::frame::kCouldntAllocateMemory);
-      *retval = result(true);
-    });
+  void doCreateNew(LONG NewWidth, LONG NewHeight, VARIANT_BOOL& retval) override {
+    if (NewWidth <= 0 || NewHeight <= 0) return common_.recordError(gv::frame::kWidthHeightNotPositive);
+    if (!core_.create(NewWidth, NewHeight)) return common_.recordError(gv::frame::kCouldntAllocateMemory);
+    retval = result(true);
   }
-
-  HRESULT STDMETHODCALLTYPE Close(VARIANT_BOOL* retval) override {
-    if (!retval) return E_POINTER;
+  void doClose(VARIANT_BOOL& retval) override {
     core_.close();
-    *retval = result(true);
-    return S_OK;
+    retval = result(true);
+  }
+  void doClear(OLE_COLOR CanvasColor, VARIANT_BOOL& retval) override {
+    std::shared_ptr<Pixels> pixels = core_.pixels;
+    if (!pixels) return common_.recordError(gv::frame::kFileNotOpen);
+    uint8_t bgr[3];
+    setColor(bgr, CanvasColor);
+    uint8_t* p = pixels->bgr.data();
+    for (std::size_t i = 0, n = pixels->pixelCount(); i < n; ++i, p += 3) {
+      p[0] = bgr[0];
+      p[1] = bgr[1];
+      p[2] = bgr[2];
+    }
+    retval = result(true);
+  }
+  void doGetRow(LONG Row, SAFEARRAY*& Vals, VARIANT_BOOL& retval) override { retval = result(getRow(Row, &Vals)); }
+
+  void getWidth(LONG& pVal) override { pVal = core_.width; }
+  void getHeight(LONG& pVal) override { pVal = core_.height; }
+  void getYllCenter(DOUBLE& pVal) override { pVal = core_.geo.yllCenter; }
+  void putYllCenter(DOUBLE newVal) override { core_.geo.yllCenter = newVal; }
+  void getXllCenter(DOUBLE& pVal) override { pVal = core_.geo.xllCenter; }
+  void putXllCenter(DOUBLE newVal) override { core_.geo.xllCenter = newVal; }
+  void getDY(DOUBLE& pVal) override { pVal = core_.geo.dY; }
+  void putDY(DOUBLE newVal) override {
+    if (!(newVal > 0)) return common_.recordError(gv::frame::kDyNotPositive);
+    core_.geo.dY = newVal;
+  }
+  void getDX(DOUBLE& pVal) override { pVal = core_.geo.dX; }
+  void putDX(DOUBLE newVal) override {
+    if (!(newVal > 0)) return common_.recordError(gv::frame::kDxNotPositive);
+    core_.geo.dX = newVal;
   }
 
-  HRESULT STDMETHODCALLTYPE Clear(OLE_COLOR CanvasColor, IgvCallback*, VARIANT_BOOL* retval) override {
-    if (!retval) return E_POINTER;
-    *retval = 0;
-    KeepAlive self(this);
-    return guarded(common_, [&] {
-      std::shared_ptr<Pixels> pixels = core_.pixels;
-      if (!pixels) return common_.recordError(gv::frame::kFileNotOpen);
-      uint8_t bgr[3];
-      setColor(bgr, CanvasColor);
-      uint8_t* p = pixels->bgr.data();
-      for (std::size_t i = 0, n = pixels->pixelCount(); i < n; ++i, p += 3) {
-        p[0] = bgr[0];
-        p[1] = bgr[1];
-        p[2] = bgr[2];
-      }
-      *retval = result(true);
-    });
+  void getValue(LONG Row, LONG col, LONG& pVal) override {
+    if (const long code = core_.value(Row, col, pVal)) common_.recordError(code);
+  }
+  void putValue(LONG Row, LONG col, LONG newVal) override {
+    if (const long code = core_.setValue(Row, col, static_cast<OLE_COLOR>(newVal))) common_.recordError(code);
   }
 
-  HRESULT STDMETHODCALLTYPE GetRow(LONG Row, SAFEARRAY** Vals, VARIANT_BOOL* retval) override {
-    if (!retval) return E_POINTER;
-    *retval = 0;
-    KeepAlive self(this);
-    return guarded(common_, [&] { *retval = result(getRow(Row, Vals)); });
+  void getIsInRam(VARIANT_BOOL& pVal) override { pVal = result(core_.inMemory); }
+  void getTransparencyColor(OLE_COLOR& pVal) override { pVal = core_.transparencyColor; }
+  void putTransparencyColor(OLE_COLOR newVal) override { core_.transparencyColor = newVal; }
+  void getUseTransparencyColor(VARIANT_BOOL& pVal) override { pVal = result(core_.useTransparencyColor); }
+  void putUseTransparencyColor(VARIANT_BOOL newVal) override { core_.useTransparencyColor = newVal != 0; }
+
+  void getCdlgFilter(BSTR& pVal) override {
+    pVal = SysAllocStringLen(kFilter.data(), static_cast<UINT>(kFilter.size()));
   }
 
-  HRESULT STDMETHODCALLTYPE get_Width(LONG* pVal) override { return give(pVal, core_.width); }
-  HRESULT STDMETHODCALLTYPE get_Height(LONG* pVal) override { return give(pVal, core_.height); }
-  HRESULT STDMETHODCALLTYPE get_YllCenter(DOUBLE* pVal) override { return give(pVal, core_.geo.yllCenter); }
-  HRESULT STDMETHODCALLTYPE put_YllCenter(DOUBLE newVal) override {
-    core_.geo.yllCenter = newVal;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE get_XllCenter(DOUBLE* pVal) override { return give(pVal, core_.geo.xllCenter); }
-  HRESULT STDMETHODCALLTYPE put_XllCenter(DOUBLE newVal) override {
-    core_.geo.xllCenter = newVal;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE get_dY(DOUBLE* pVal) override { return give(pVal, core_.geo.dY); }
-  HRESULT STDMETHODCALLTYPE put_dY(DOUBLE newVal) override {
-    KeepAlive self(this);
-    return guarded(common_, [&] {
-      if (newVal > 0)
-        core_.geo.dY = newVal;
-      else
-        common_.recordError(gv::frame::kDyNotPositive);
-    });
-  }
-  HRESULT STDMETHODCALLTYPE get_dX(DOUBLE* pVal) override { return give(pVal, core_.geo.dX); }
-  HRESULT STDMETHODCALLTYPE put_dX(DOUBLE newVal) override {
-    KeepAlive self(this);
-    return guarded(common_, [&] {
-      if (newVal > 0)
-        core_.geo.dX = newVal;
-      else
-        common_.recordError(gv::frame::kDxNotPositive);
-    });
-  }
-
-  HRESULT STDMETHODCALLTYPE get_Value(LONG Row, LONG col, LONG* pVal) override {
-    if (!pVal) return E_POINTER;
-    *pVal = -1;
-    KeepAlive self(this);
-    return guarded(common_, [&] {
-      if (const long code = core_.value(Row, col, *pVal)) common_.recordError(code);
-    });
-  }
-  HRESULT STDMETHODCALLTYPE put_Value(LONG Row, LONG col, LONG newVal) override {
-    KeepAlive self(this);
-    return guarded(common_, [&] {
-      if (const long code = core_.setValue(Row, col, static_cast<OLE_COLOR>(newVal))) common_.recordError(code);
-    });
-  }
-
-  HRESULT STDMETHODCALLTYPE get_IsInRam(VARIANT_BOOL* pVal) override {
-    if (!pVal) return E_POINTER;
-    *pVal = result(core_.inMemory);
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE get_TransparencyColor(OLE_COLOR* pVal) override {
-    return give(pVal, core_.transparencyColor);
-  }
-  HRESULT STDMETHODCALLTYPE put_TransparencyColor(OLE_COLOR newVal) override {
-    core_.transparencyColor = newVal;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE get_UseTransparencyColor(VARIANT_BOOL* pVal) override {
-    if (!pVal) return E_POINTER;
-    *pVal = result(core_.useTransparencyColor);
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE put_UseTransparencyColor(VARIANT_BOOL newVal) override {
-    core_.useTransparencyColor = newVal != 0;
-    return S_OK;
-  }
-
-  HRESULT STDMETHODCALLTYPE get_CdlgFilter(BSTR* pVal) override {
-    if (!pVal) return E_POINTER;
-    *pVal = SysAllocStringLen(kFilter.data(), static_cast<UINT>(kFilter.size()));
-    return S_OK;
-  }
-
-  HRESULT STDMETHODCALLTYPE get_FileHandle(LONG* pVal) override {
-    if (!pVal) return E_POINTER;
-    *pVal = -1;
+  void getFileHandle(LONG& pVal) override {
+    pVal = -1;
     std::shared_ptr<DiskBitmap> disk = core_.disk;
-    if (disk && disk->isOpen()) *pVal = ::dup(disk->descriptor());
-    return S_OK;
+    if (disk && disk->isOpen()) pVal = ::dup(disk->descriptor());
   }
 
-  HRESULT STDMETHODCALLTYPE get_gvImageType(gvImageType* pVal) override { return give(pVal, core_.type); }
+  void getGvImageType(gvImageType& pVal) override { pVal = core_.type; }
 
-  HRESULT STDMETHODCALLTYPE get_Picture(IPictureDisp** pVal) override {
-    if (!pVal) return E_POINTER;
-    *pVal = nullptr;
-    KeepAlive self(this);
-    return guarded(common_, [&] { *pVal = pictureOf(core_); });
+  void getPicture(IPictureDisp*& pVal) override {
+    long code = 0;
+    pVal = pictureOf(core_, code);
+    if (code) common_.recordError(code);
   }
-  HRESULT STDMETHODCALLTYPE putref_Picture(IPictureDisp* newVal) override {
-    KeepAlive self(this);
-    return guarded(common_, [&] {
-      if (!newVal) return common_.recordError(gv::frame::kParameterWasNull);
-      if (const long code = takePicture(core_, newVal)) common_.recordError(code);
-    });
+  void putrefPicture(IPictureDisp* newVal) override {
+    if (!newVal) return common_.recordError(gv::frame::kParameterWasNull);
+    if (const long code = takePicture(core_, newVal)) common_.recordError(code);
   }
 
-  HRESULT STDMETHODCALLTYPE get_Filename(BSTR* pVal) override {
-    if (!pVal) return E_POINTER;
-    *pVal = SysAllocStringLen(core_.filename.get(), SysStringLen(core_.filename.get()));
-    return S_OK;
+  void getFilename(BSTR& pVal) override {
+    pVal = SysAllocStringLen(core_.filename.get(), SysStringLen(core_.filename.get()));
   }
 
-  HRESULT STDMETHODCALLTYPE GetImageBitsDC(LONG hDC, VARIANT_BOOL* retval) override {
-    if (!retval) return E_POINTER;
-    *retval = 0;
-    KeepAlive self(this);
-    return guarded(common_, [&] {
-      bool ok = false;
-      if (const long code = copyImageToDC(core_, hDC, ok)) return common_.recordError(code);
-      *retval = result(ok);
-    });
+  void doGetImageBitsDC(LONG hDC, VARIANT_BOOL& retval) override {
+    bool ok = false;
+    if (const long code = copyImageToDC(core_, hDC, ok)) return common_.recordError(code);
+    retval = result(ok);
   }
-  HRESULT STDMETHODCALLTYPE SetImageBitsDC(LONG hDC, VARIANT_BOOL* retval) override {
-    if (!retval) return E_POINTER;
-    *retval = 0;
-    KeepAlive self(this);
-    return guarded(common_, [&] {
-      bool ok = false;
-      if (const long code = copyDCToImage(core_, hDC, ok)) return common_.recordError(code);
-      *retval = result(ok);
-    });
+  void doSetImageBitsDC(LONG hDC, VARIANT_BOOL& retval) override {
+    bool ok = false;
+    if (const long code = copyDCToImage(core_, hDC, ok)) return common_.recordError(code);
+    retval = result(ok);
   }
 
  private:
-  template <class T, class V>
-  static HRESULT give(T* out, V value) {
-    if (!out) return E_POINTER;
-    *out = static_cast<T>(value);
-    return S_OK;
-  }
-
   // The type a FileType asks for, from the name when it is
   // gvUSE_FILE_EXTENSION: nothing for a name without an extension (and no
   // code), 13 for an extension of no format.
@@ -331,6 +217,7 @@ class Image final : public gv::frame::AutomationObject<IgvImage> {
     return true;
   }
 
+  // cBack: the call's own callback, which alone hears a save's progress.
   bool save(BSTR fileName, bool writeWorld, gvImageType fileType, IgvCallback* cBack) {
     const std::string name = bstrToUtf8(fileName);
     const std::optional<gvImageType> type = chosenType(name, fileType);

@@ -3,7 +3,10 @@
 
 namespace gv::picture {
 
-IPictureDisp* pictureOf(ImageCore&) { return nullptr; }
+IPictureDisp* pictureOf(ImageCore&, long& code) {
+  code = 0;
+  return nullptr;
+}
 long takePicture(ImageCore&, IPictureDisp*) { return 0; }
 long copyImageToDC(ImageCore&, LONG, bool& ok) {
   ok = false;

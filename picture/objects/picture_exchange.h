@@ -12,7 +12,7 @@ namespace gv::picture {
 
 // A new picture of the image (the caller owns the reference), or null for
 // an image without pixels.
-IPictureDisp* pictureOf(ImageCore& core);
+IPictureDisp* pictureOf(ImageCore& core, long& code);
 // Makes the image a copy of the picture's bitmap.
 long takePicture(ImageCore& core, IPictureDisp* picture);
 long copyImageToDC(ImageCore& core, LONG hdc, bool& ok);

@@ -38,6 +38,9 @@ class CommonState {
 
   // cBack for the duration of a call (see CallbackScope), else GlobalCallback.
   IgvCallback* callbackInEffect() const { return override_ ? override_ : global_.get(); }
+  // The cBack of the current call alone (null without one), for reports
+  // that go to it and never to the GlobalCallback.
+  IgvCallback* callCallback() const { return override_; }
   BSTR key() const { return key_.get(); }
 
   // The common members, as every interface declares them.
