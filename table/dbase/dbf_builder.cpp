@@ -110,11 +110,25 @@ bool DbfBuilder::writeInteger(int record, int field, std::int32_t value) {
 
 bool DbfBuilder::writeDouble(int record, int field, double value) { return writeNumber(record, field, value); }
 
+// The file shapelib wrote for a table without fields is its 32-byte header,
+// the descriptor terminator and the end mark; the records go before the mark
+// and their count into the header.
+bool DbfBuilder::addBareRecords() {
+  std::string& bytes = memory_.bytes;
+  if (bareRecords_ <= 0 || fieldCount() != 0) return true;
+  if (bytes.size() < 33) return false;
+  const std::size_t headerLength = static_cast<unsigned char>(bytes[8]) | static_cast<unsigned char>(bytes[9]) << 8;
+  if (headerLength > bytes.size()) return false;
+  bytes.insert(headerLength, static_cast<std::size_t>(bareRecords_), ' ');
+  for (int i = 0; i < 4; ++i) bytes[4 + i] = static_cast<char>((static_cast<std::uint32_t>(bareRecords_) >> (8 * i)) & 0xFF);
+  return true;
+}
+
 bool DbfBuilder::save(const std::string& path, bool withCodePageFile, int* descriptor) {
   if (!handle_ || !healthy()) return false;
   DBFClose(handle_);  // writes the header and the last record into memory
   handle_ = nullptr;
-  if (!healthy()) return false;
+  if (!healthy() || !addBareRecords()) return false;
   if (!saveBytes(path, memory_.bytes, descriptor)) return false;
   if (withCodePageFile && storage_.hasCodePageFile) {
     // The table is complete and in place; its code page follows it.

@@ -36,6 +36,9 @@ class DbfBuilder {
   bool writeText(int record, int field, std::string_view utf8);
   bool writeInteger(int record, int field, std::int32_t value);
   bool writeDouble(int record, int field, double value);
+  // The number of records of a table without fields: each is its deletion
+  // flag alone (shapelib cannot write a record without a field).
+  void setBareRecords(int count) { bareRecords_ = count; }
 
   // Completes the table and saves it as path, with withCodePageFile also
   // its .cpg beside it when the storage has one. With a descriptor the saved
@@ -46,6 +49,7 @@ class DbfBuilder {
 
  private:
   bool healthy() const;
+  bool addBareRecords();
   bool writeNumber(int record, int field, double value);
 
   TextStorage storage_;
@@ -53,6 +57,7 @@ class DbfBuilder {
   DBFHandle handle_ = nullptr;
   unsigned messagesAtStart_ = 0;
   bool failed_ = false;
+  int bareRecords_ = 0;
   std::vector<int> widths_;
   std::vector<int> decimals_;
 };

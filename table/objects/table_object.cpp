@@ -460,6 +460,9 @@ class Table final : public gv::frame::ObjectBase<IgvTable> {
     const std::int64_t rowCount = editing_ ? static_cast<std::int64_t>(rows_.size()) : file->recordCount();
     const std::int64_t total = rowCount * fieldCount;
     gv::frame::ObjectProgress progress(common_, kSaveMessage);
+    // Rows without fields are still rows (one per shape of a shapefile):
+    // each becomes a record of its deletion flag alone.
+    if (fieldCount == 0) builder.setBareRecords(static_cast<int>(rowCount));
     for (std::int64_t row = 0; row < rowCount; ++row) {
       for (std::int64_t i = 0; i < fieldCount; ++i) {
         const ColumnPlan& column = plan[static_cast<std::size_t>(i)];

@@ -114,7 +114,9 @@ TEST_F(TableSaveTest, LongNameIsWrittenAsItsFirstTenCharacters) {
   EXPECT_EQ(name(field(t.get(), 1).get()), "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9");
 }
 
-TEST_F(TableSaveTest, RowsWithoutFieldsWriteNoRecords) {
+// A table without fields keeps its rows (a shapefile's table has one row
+// per shape whatever its columns).
+TEST_F(TableSaveTest, RowsWithoutFieldsAreKept) {
   const std::string path = dir_.file("nofields.dbf");
   auto t = newTable();
   ASSERT_TRUE(createNew(t.get(), path));
@@ -122,8 +124,9 @@ TEST_F(TableSaveTest, RowsWithoutFieldsWriteNoRecords) {
   EXPECT_EQ(rows(t.get()), 3);
   ASSERT_TRUE(stopEditing(t.get(), true));
   EXPECT_FALSE(editing(t.get()));
-  EXPECT_EQ(rows(t.get()), 0);
+  EXPECT_EQ(rows(t.get()), 3);
   EXPECT_EQ(fields(t.get()), 0);
+  EXPECT_EQ(readFile(path).size(), 33u + 3u + 1u);  // header, three deletion flags, end mark
 }
 
 TEST_F(TableSaveTest, FieldOfWidthZeroIsWrittenOneWide) {
