@@ -6,6 +6,7 @@
 #include <string>
 
 #include "gv/platform/com.h"
+#include "gv/typelib/error_codes.h"
 #include "gv/typelib/gvraster.h"
 
 namespace gv::cli {
@@ -18,9 +19,10 @@ gv::platform::ComPtr<IgvGrid> newGrid();
 // text for it, from the object itself; returns kExitFailure.
 int failFrom(IgvGrid* grid);
 // The error line for a code the client found itself (a file that is not
-// there), with the table's text as a grid object gives it.
-constexpr long kCouldntOpenFile = 12;
-constexpr long kUnsupportedFileExtension = 13;
+// there), with the table's text as a grid object gives it. The codes are the
+// system's one table (gv/typelib/error_codes.h).
+using gv::typelib::kCouldntOpenFile;
+using gv::typelib::kUnsupportedFileExtension;
 int failWithCode(IgvGrid* grid, long code);
 int failWithTableCode(long code);
 

@@ -96,13 +96,23 @@ class AutomationObject : public Interface {
     if (info) *info = nullptr;
     return DISP_E_BADINDEX;
   }
+  // The dispatch layer answers with DISP_E_* codes; should it ever throw
+  // (it allocates), the exception still stops here.
   HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
-    return gv::dispatch::getIDsOfNames(gv::typelib::DispatchTable<Interface>::info(), names, count, ids);
+    try {
+      return gv::dispatch::getIDsOfNames(gv::typelib::DispatchTable<Interface>::info(), names, count, ids);
+    } catch (...) {
+      return E_OUTOFMEMORY;
+    }
   }
   HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
                                    EXCEPINFO* exception, UINT* argError) override {
-    return gv::dispatch::invoke(gv::typelib::DispatchTable<Interface>::info(), static_cast<Interface*>(this), id,
-                                flags, params, result, exception, argError);
+    try {
+      return gv::dispatch::invoke(gv::typelib::DispatchTable<Interface>::info(), static_cast<Interface*>(this), id,
+                                  flags, params, result, exception, argError);
+    } catch (...) {
+      return DISP_E_EXCEPTION;
+    }
   }
 
   // Common members. They override the interface's members where it

@@ -59,13 +59,23 @@ class ClientCallback : public IgvCallback {
     if (info) *info = nullptr;
     return DISP_E_BADINDEX;
   }
+  // The dispatch layer answers with DISP_E_* codes; should it ever throw
+  // (it allocates), the exception still stops here.
   HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
-    return gv::dispatch::getIDsOfNames(DispatchTable<IgvCallback>::info(), names, count, ids);
+    try {
+      return gv::dispatch::getIDsOfNames(DispatchTable<IgvCallback>::info(), names, count, ids);
+    } catch (...) {
+      return E_OUTOFMEMORY;
+    }
   }
   HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
                                    EXCEPINFO* exception, UINT* argError) override {
-    return gv::dispatch::invoke(DispatchTable<IgvCallback>::info(), static_cast<IgvCallback*>(this), id, flags,
-                                params, result, exception, argError);
+    try {
+      return gv::dispatch::invoke(DispatchTable<IgvCallback>::info(), static_cast<IgvCallback*>(this), id, flags,
+                                  params, result, exception, argError);
+    } catch (...) {
+      return DISP_E_EXCEPTION;
+    }
   }
 
   ULONG references() const { return references_; }
