@@ -297,10 +297,8 @@ void Reader::close() {
 }
 
 const FieldDefinition* Reader::field(std::string_view tag) const {
-  for (const FieldDefinition& f : fields_) {
-    if (f.tag == tag) return &f;
-  }
-  return nullptr;
+  const auto found = byTag_.find(std::string(tag));
+  return found == byTag_.end() ? nullptr : &fields_[found->second];
 }
 
 bool Reader::readDirectory(std::size_t recordStart, const Leader& leader,
@@ -330,6 +328,7 @@ bool Reader::readDirectory(std::size_t recordStart, const Leader& leader,
 bool Reader::readDescriptiveRecord() {
   if (!open_) return false;
   fields_.clear();
+  byTag_.clear();
   formatTexts_.clear();
   std::vector<DirectoryEntry> entries;
   if (!readDirectory(0, ddrLeader_, entries)) return false;
@@ -357,6 +356,9 @@ bool Reader::readDescriptiveRecord() {
     parseDescriptor(def);
     fields_.push_back(std::move(def));
   }
+  // The first definition of a tag counts, as a search in order would find.
+  byTag_.clear();
+  for (std::size_t i = 0; i < fields_.size(); ++i) byTag_.emplace(fields_[i].tag, i);
   cursor_ = ddrLeader_.recordLength;
   inRecord_ = false;
   reuseDirectory_ = false;
@@ -432,6 +434,7 @@ bool Reader::readSubfield(Subfield& out) {
   out.tag = f.tag;
   out.label = {};
   out.format = {};
+  out.binary = false;
   const unsigned char* base = bytes_.data();
 
   // Elementary fields, and fields the descriptive record does not define,
@@ -439,7 +442,10 @@ bool Reader::readSubfield(Subfield& out) {
   if (def == nullptr || def->structure == '0') {
     out.data = base + f.begin;
     out.length = f.end - f.begin;
-    if (def != nullptr && !def->formats.empty()) out.format = formatTexts_[def->formats[0].text];
+    if (def != nullptr && !def->formats.empty()) {
+      out.format = formatTexts_[def->formats[0].text];
+      out.binary = def->formats[0].type == 'B' || def->formats[0].type == 'b';
+    }
     if (def != nullptr && !def->labels.empty()) out.label = def->labels[0];
     f.position = f.end;
     f.index = 1;
@@ -491,6 +497,7 @@ bool Reader::readSubfield(Subfield& out) {
   const FormatItem& item = formatCount == 0 ? kVariableText : def->formats[k % formatCount];
   if (!def->labels.empty()) out.label = def->labels[k % def->labels.size()];
   out.format = formatCount == 0 ? std::string_view("A") : std::string_view(formatTexts_[item.text]);
+  out.binary = item.type == 'B' || item.type == 'b';
 
   if (f.pendingEmpty || f.position >= f.end) {
     // An empty field, or the empty subfield after a final unit terminator.

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace gv::raster::iso8211 {
@@ -71,8 +72,10 @@ struct Subfield {
   std::size_t length = 0;
   Status status = kFailure;
 
+  bool binary = false;  // the format control is a binary form (B(n), bKW)
+
   std::string_view text() const { return {reinterpret_cast<const char*>(data), length}; }
-  bool isBinary() const { return format.find_first_of("Bb") != std::string_view::npos; }
+  bool isBinary() const { return binary; }
 };
 
 // Leader of a record, checked. The sizes of the directory entries come from
@@ -120,6 +123,12 @@ class Reader {
   Status next(Subfield& out);
 
   const std::vector<unsigned char>& bytes() const { return bytes_; }
+  // Hands the file's bytes over; the reader is closed afterwards.
+  std::vector<unsigned char> takeBytes() {
+    std::vector<unsigned char> out = std::move(bytes_);
+    close();
+    return out;
+  }
 
  private:
   struct FieldState {
@@ -153,6 +162,7 @@ class Reader {
   bool failed_ = false;
   std::size_t cursor_ = 0;  // start of the next record
   std::vector<FieldDefinition> fields_;
+  std::unordered_map<std::string, std::size_t> byTag_;
   std::vector<std::string> formatTexts_;
   Leader ddrLeader_;
 

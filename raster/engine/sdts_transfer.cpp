@@ -191,6 +191,7 @@ bool SdtsTransfer::read_sdts_header(SdtsHeader& h) {
       return false;
     }
     h.cellModuleBytes = static_cast<std::int64_t>(cells.bytes().size());
+    cellBytes_ = cells.takeBytes();
   }
   if (!dem_head() || !cell_range(h) || !get_iref(h) || !get_xref(h) || !dem_mbr(h) ||
       !dem_rc(h) || !get_nw_corner()) {

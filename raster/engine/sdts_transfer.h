@@ -16,6 +16,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "iso8211_reader.h"
 
@@ -86,6 +87,7 @@ class SdtsTransfer {
 
   std::string cellModule_;
   std::string base_;
+  std::vector<unsigned char> cellBytes_;  // the cell module, read once
 };
 
 void sdtsDiagnostic(const char* format, const std::string& name);
@@ -124,8 +126,12 @@ bool SdtsTransfer::cells_out(const SdtsHeader& header, Store store, Progress pro
   const char unit = FeetOrMeters();
   const double factor =
       unit == 'm' && header.xResolution == 10 && header.yResolution == 10 ? 10.0 : 1.0;
+  // The bytes the header read already took, else the file.
   iso8211::Reader reader;
-  if (!reader.openFile(cellModule_) || !reader.readDescriptiveRecord()) {
+  const bool opened = cellBytes_.empty() ? reader.openFile(cellModule_)
+                                         : reader.open(std::move(cellBytes_));
+  cellBytes_.clear();
+  if (!opened || !reader.readDescriptiveRecord()) {
     sdtsDiagnostic("\nCAN'T OPEN CELL VALUES FILE %s...", cellModule_);
     return false;
   }

@@ -271,6 +271,49 @@ TEST(EngineSdts, BadTransfersRecord413) {
   EXPECT_EQ(g.LastErrorCode(), 403);
 }
 
+// Diagnostics on standard output name what could not be read; a module
+// that cannot be read past its start keeps what was found elsewhere.
+TEST(EngineSdts, DiagnosticsOnStandardOutput) {
+  struct Case {
+    const char* module;  // damaged or missing
+    std::string replacement;  // empty: the module is missing
+    bool opens;
+    std::string expected;  // the start of the output; the file name follows
+  };
+  const std::string ddrOnly = [] {
+    gv::test::Iso8211Writer w({{"IDEN", "1600;&", "Identification", "MODN!RCID", "(A,I)"}});
+    return w.bytes();
+  }();
+  // A leader that is fine and a directory without its terminator.
+  std::string badDirectory = ddrOnly;
+  badDirectory[badDirectory.find('\x1e')] = 'x';
+  const std::vector<Case> cases = {
+      {"LDEF", "", false, "\nCAN'T OPEN 'dem' LDEF FILE "},
+      {"SPDM", "", false, "\nCAN'T OPEN 'dem' SPDM FILE "},
+      {"IREF", "", false, "\nERROR OPENING FILE "},
+      {"IDEN", badDirectory, true, "\n*** ERROR READING DDR ***"},
+      {"IDEN", ddrOnly + "00030 D     00020   1104garbage", true,
+       "\nERROR READING DATA RECORD SUBFIELD (IDEN MODULE)"},
+      {"DDOM", ddrOnly + "0003", true, "\nERROR READING DATA RECORD SUBFIELD (AHDR MODULE)"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    DemTransfer t = threeByThree({{1, 2, 3}, {4, 5, 6}, {7, 8, 9}});
+    if (c.replacement.empty()) t.omit = {c.module};
+    gv::test::writeTransfer(dir.path(), t);
+    if (!c.replacement.empty()) gv::test::writeFile(dir.path() + "/" + t.name(c.module), c.replacement);
+    dGrid g;
+    ::testing::internal::CaptureStdout();
+    const bool opened = g.open(t.cellModule(dir.path()).c_str());
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(opened, c.opens) << c.module;
+    EXPECT_EQ(out.substr(0, c.expected.size()), c.expected) << c.module << ": " << out;
+    if (!c.opens) {
+      EXPECT_NE(out.find(t.name(c.module)), std::string::npos) << out;
+    }
+  }
+}
+
 // ---- real USGS transfers, completed with the modules they lack ----
 
 const std::string kCentralLake = GV_TEST_DATA_DIR "/sdts/central-lake-partial";
