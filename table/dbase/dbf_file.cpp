@@ -122,7 +122,13 @@ bool DbfFile::load(int fd, std::uint64_t size, std::string& detail) {
   for (int i = 0; i < info.nFields; ++i) {
     const auto offset = static_cast<std::int64_t>(info.panFieldOffset[i]);
     const auto width = static_cast<std::int64_t>(info.panFieldSize[i]);
-    if (offset < 1 || width < 0 || static_cast<std::uint64_t>(offset + width) > recordLength) {
+    // Every field takes at least one byte (shapelib writes none narrower),
+    // so a table never holds more cells than its file has bytes.
+    if (width < 1) {
+      detail = "field " + number(static_cast<std::uint64_t>(i) + 1) + " has no width";
+      return false;
+    }
+    if (offset < 1 || static_cast<std::uint64_t>(offset + width) > recordLength) {
       detail = "field " + number(static_cast<std::uint64_t>(i) + 1) + " lies outside the record length " +
                number(recordLength);
       return false;

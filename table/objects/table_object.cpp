@@ -290,13 +290,14 @@ class Table final : public gv::frame::ObjectBase<IgvTable> {
 
   bool openTable(std::string name) {
     if (!closeTable()) return false;
-    if (!dbase::pathExists(name)) {
+    const std::string tableFile = dbase::tableFileOf(name);
+    if (!dbase::pathExists(name) && !dbase::pathExists(tableFile)) {
       common_.recordError(gv::frame::kDbfMissing);
       return false;
     }
     DbfFile::Failure why;
     std::string detail;
-    std::shared_ptr<DbfFile> file = DbfFile::open(dbase::tableFileOf(name), why, detail);
+    std::shared_ptr<DbfFile> file = DbfFile::open(tableFile, why, detail);
     if (!file) {
       common_.recordError(gv::frame::kCouldntOpenDbf);
       return false;

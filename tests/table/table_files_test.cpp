@@ -188,6 +188,10 @@ TEST_F(TableFilesTest, LyingOrDamagedFilesAreRefusedWith801) {
          return s;
        }())},
       {"a UTF-8 byte order mark", "\xef\xbb\xbf"},
+      {"fields of no width (cells without bytes)", with([](DbfLayout& l) {
+         l.columns = std::vector<DbfColumn>(100, DbfColumn{"Z", 'C', 0, 0});
+         l.rows.assign(2, {});
+       })},
   };
   for (const Case& c : cases) {
     const std::string path = dir_.file("bad.dbf");

@@ -93,6 +93,9 @@ TEST_F(TableStateTest, OpenAndCreateNewCheckTheFile) {
   EXPECT_FALSE(createNew(t.get(), dir_.file("s.shp")));
   EXPECT_EQ(lastError(t.get()), 804);
   EXPECT_FALSE(editing(t.get()));
+  // Open takes the table file of a name as well.
+  EXPECT_TRUE(open(t.get(), dir_.file("s.shp")));
+  EXPECT_EQ(rows(t.get()), 3);
 }
 
 TEST_F(TableStateTest, OpenReplacesAnUnsavedNewTable) {
