@@ -13,6 +13,7 @@ long DiskBitmap::open(const std::string& path) {
   if (!file.open(path, InputFile::Access::readWriteIfAllowed)) return gv::frame::kCouldntOpenFile;
   BmpLayout layout;
   if (const long code = readBmpLayout(file, BmpUse::disk, layout)) return code;
+  if (!pixelMemoryFits(layout.width, 3)) return gv::frame::kCouldntAllocateMemory;
   const std::size_t rowBytes = static_cast<std::size_t>(layout.width) * 3;
   for (auto& row : rows_) row.assign(rowBytes, 255);
   scratch_.resize(static_cast<std::size_t>(layout.rowDataBytes()));

@@ -52,6 +52,10 @@ long readBmpLayout(const InputFile& file, BmpUse use, BmpLayout& layout) {
     if (headerSize >= 20) compression = u32(info + 16);
   }
   if (width <= 0 || height == 0 || height == INT32_MIN) return kCouldntOpenFile;
+  // Depths of no BMP (0 and above 32) are refused even disk-based, where
+  // other depths open and read white: the cache then stays within a few
+  // times the file's own row length.
+  if (layout.bitsPerPixel == 0 || layout.bitsPerPixel > 32) return kCouldntOpenFile;
   layout.topDown = height < 0;
   layout.width = static_cast<int32_t>(width);
   layout.height = static_cast<int32_t>(height < 0 ? -height : height);
