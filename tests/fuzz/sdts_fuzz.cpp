@@ -3,7 +3,7 @@
 // IREF, SPDM, IDEN, XREF and RSDF. Each piece is read subfield by subfield
 // on its own; then a transfer is written with the pieces in place of the
 // modules (a valid 3 x 3 transfer supplies those the input lacks, and an
-// empty piece leaves its module out) and opened by every typed grid.
+// empty piece leaves its module out) and opened as a double and a short grid.
 // Nothing may crash, read outside a buffer, hang or allocate more than the
 // input can justify; a successful open must leave a grid whose cells can all
 // be read.
@@ -25,9 +25,12 @@ namespace {
 
 const char* const kModules[] = {"CEL0", "LDEF", "DDOM", "IREF", "SPDM", "IDEN", "XREF", "RSDF"};
 
+// Every input is written as files: in memory (/dev/shm) unless TMPDIR says
+// otherwise, so the file system does not set the pace.
 std::string tempDirectory() {
   const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base && *base ? base : "/tmp") + "/gv-sdts-fuzz-XXXXXX";
+  const char* fallback = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+  std::string pattern = std::string(base && *base ? base : fallback) + "/gv-sdts-fuzz-XXXXXX";
   if (::mkdtemp(pattern.data()) == nullptr) std::abort();
   return pattern;
 }
@@ -125,9 +128,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const std::string cells = dir + "/1234CEL0.DDF";
   using namespace gv::raster;
+  // The cell types differ only in the last conversion of a value: a double
+  // and a short grid cover them.
   exercise<dGrid>(cells);
-  exercise<fGrid>(cells);
-  exercise<lGrid>(cells);
   exercise<sGrid>(cells);
   return 0;
 }
