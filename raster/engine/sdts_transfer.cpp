@@ -30,6 +30,19 @@ bool labelIs(std::string_view label, std::string_view wanted) {
 long integerOf(const iso8211::Subfield& sf) { return gv::frame::parseLeadingLong(sf.text()); }
 double realOf(const iso8211::Subfield& sf) { return gv::frame::parseLeadingDouble(sf.text()); }
 
+// A spatial address: decimal text, or (as SDTS allows) a big-endian 32-bit
+// integer in internal units, scaled by IREF's factor and origin. Reading the
+// binary bytes as text would give a corner of 0 or worse.
+double coordinateOf(const iso8211::Subfield& sf, double scale, double origin) {
+  if (sf.isBinary()) {
+    if (sf.length != 4) return 0;
+    const std::uint32_t bits = (std::uint32_t{sf.data[0]} << 24) | (std::uint32_t{sf.data[1]} << 16) |
+                               (std::uint32_t{sf.data[2]} << 8) | std::uint32_t{sf.data[3]};
+    return static_cast<std::int32_t>(bits) * scale + origin;
+  }
+  return realOf(sf);
+}
+
 }  // namespace
 
 void sdtsDiagnostic(const char* format, const std::string& name) {
@@ -125,12 +138,12 @@ bool SdtsTransfer::dem_mbr(SdtsHeader& h) {
                       if (records > 0) return;
                       if (sf.tag == "DMSA") {
                         if (labelIs(sf.label, "X")) {
-                          x = realOf(sf);
+                          x = coordinateOf(sf, h.sfax, h.xorg);
                           haveX = true;
                         } else if (labelIs(sf.label, "Y") && haveX) {
                           if (h.cornerCount < 4) {
                             h.corners[2 * h.cornerCount] = x;
-                            h.corners[2 * h.cornerCount + 1] = realOf(sf);
+                            h.corners[2 * h.cornerCount + 1] = coordinateOf(sf, h.sfay, h.yorg);
                             ++h.cornerCount;
                           }
                           haveX = false;

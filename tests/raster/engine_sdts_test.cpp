@@ -108,6 +108,22 @@ TEST(EngineSdts, LowerLeftCentreRoundsUpToTheResolution) {
   }
 }
 
+// Spatial addresses written as 32-bit integers in internal units: scaled
+// by IREF's factors and origins before the corner is rounded.
+TEST(EngineSdts, BinarySpatialAddressesAreScaled) {
+  TempDir dir;
+  DemTransfer t = threeByThree({{1, 1, 1}, {1, 1, 1}, {1, 1, 1}});
+  t.binaryCorners = true;
+  t.sfax = t.sfay = "0.01";
+  t.xorg = "600000.0";
+  t.yorg = "4000000.0";
+  t.corners = {660015.25, 5000004.5, 660010.0, 5000100.0, 660100.0, 5000100.0, 660100.0, 5000020.0};
+  dGrid g;
+  ASSERT_TRUE(openTransfer(g, dir, t));
+  EXPECT_EQ(g.getHeader().getXllcenter(), 660030);  // 660010 is the smaller x
+  EXPECT_EQ(g.getHeader().getYllcenter(), 5000010);
+}
+
 // The cell rules for every cell type: feet to metres, the factor 10 of
 // 10-metre metre DEMs with float cells, values below -1000 and both no-data
 // markers to no-data.

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cctype>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -25,6 +27,10 @@ struct DemTransfer {
   bool floatCells = false;      // B(32) floats instead of B(16) integers
   std::vector<std::vector<double>> cells;  // one row per record, top row first
   std::vector<std::string> omit;           // module names not written ("LDEF", ...)
+  // SPDM points as big-endian 32-bit integers in internal units (with
+  // IREF's SFAX, SFAY, XORG, YORG) instead of decimal text.
+  bool binaryCorners = false;
+  std::string sfax = "1.0", sfay = "1.0", xorg = "0.0", yorg = "0.0";
 
   std::string name(const std::string& module) const {
     std::string n = base + module + ".DDF";
@@ -112,8 +118,8 @@ inline void writeTransfer(const std::string& dir, const DemTransfer& t) {
                      {"IREF", "1600;&", "Internal Spatial Reference",
                       "MODN!RCID!SATP!XLBL!YLBL!HFMT!SFAX!SFAY!XORG!YORG!XHRS!YHRS", "(A,I,4A,6R)"}});
     w.add({{"0001", "1"},
-           {"IREF", units({"IREF", "1", "2-TUPLE", "Easting", "Northing", "R", "1.0", "1.0", "0.0",
-                           "0.0", t.xResolution, t.yResolution})}});
+           {"IREF", units({"IREF", "1", "2-TUPLE", "Easting", "Northing", t.binaryCorners ? "BI32" : "R",
+                           t.sfax, t.sfay, t.xorg, t.yorg, t.xResolution, t.yResolution})}});
     w.save(path("IREF"));
   }
   if (!t.omitted("XREF")) {
@@ -125,10 +131,24 @@ inline void writeTransfer(const std::string& dir, const DemTransfer& t) {
   if (!t.omitted("SPDM")) {
     Iso8211Writer w({id,
                      {"SPDM", "1600;&", "Spatial Domain", "MODN!RCID!DTYP!DSTP", "(A,I,2A)"},
-                     {"DMSA", "1600;&", "Domain Spatial Address", "X!Y", "(2R)"}});
-    std::vector<std::string> points;
-    for (double v : t.corners) points.push_back(std::to_string(v));
-    w.add({{"0001", "1"}, {"SPDM", units({"SPDM", "1", "RING", "EXTERNAL"})}, {"DMSA", units(points)}});
+                     {"DMSA", "1600;&", "Domain Spatial Address", "X!Y",
+                      t.binaryCorners ? "(2B(32))" : "(2R)"}});
+    std::string dmsa;
+    if (t.binaryCorners) {
+      const double scale[2] = {std::stod(t.sfax), std::stod(t.sfay)};
+      const double origin[2] = {std::stod(t.xorg), std::stod(t.yorg)};
+      for (std::size_t i = 0; i < t.corners.size(); ++i) {
+        const auto v = static_cast<std::uint32_t>(
+            static_cast<std::int32_t>(std::llround((t.corners[i] - origin[i % 2]) / scale[i % 2])));
+        dmsa += std::string{static_cast<char>(v >> 24), static_cast<char>((v >> 16) & 0xff),
+                            static_cast<char>((v >> 8) & 0xff), static_cast<char>(v & 0xff)};
+      }
+    } else {
+      std::vector<std::string> points;
+      for (double v : t.corners) points.push_back(std::to_string(v));
+      dmsa = units(points);
+    }
+    w.add({{"0001", "1"}, {"SPDM", units({"SPDM", "1", "RING", "EXTERNAL"})}, {"DMSA", dmsa}});
     w.save(path("SPDM"));
   }
   if (!t.omitted("LDEF")) writeLdef(path("LDEF"), t.rows, t.columns);
