@@ -88,6 +88,8 @@ void readEverySubfield(std::string_view piece) {
   (void)sink;
 }
 
+const std::string* transferDirectory = nullptr;
+
 template <typename Grid>
 void exercise(const std::string& cellModule) {
   Grid g;
@@ -103,10 +105,21 @@ void exercise(const std::string& cellModule) {
   (void)hi;
 }
 
+// The transfer's files go when the run ends (they sit in memory).
+void removeTransfer(const std::string& dir) {
+  for (const char* m : kModules) ::unlink((dir + "/1234" + m + ".DDF").c_str());
+  ::rmdir(dir.c_str());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string dir = tempDirectory();
+  // Never destroyed, so the exit handler can still use it.
+  static const std::string& dir = [] () -> const std::string& {
+    transferDirectory = new std::string(tempDirectory());
+    std::atexit([] { removeTransfer(*transferDirectory); });
+    return *transferDirectory;
+  }();
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   std::vector<std::string_view> pieces;
   for (std::size_t at = 0; pieces.size() < 8;) {
