@@ -25,6 +25,12 @@ std::string fixedText(double value, int width, int decimals) {
   return text;
 }
 
+// shapelib reports a number it had to cut to its column as a refusal; that
+// cut is the format's rule, not a failure. Asked only after a refusal.
+bool fits(double value, int width, int decimals) {
+  return fixedText(value, width, decimals).size() <= static_cast<std::size_t>(width);
+}
+
 bool saveBytes(const std::string& path, const std::string& bytes, int* descriptor) {
   gv::platform::ReplacingFile file;
   if (!file.create(path)) return false;
@@ -91,10 +97,7 @@ bool DbfBuilder::writeNumber(int record, int field, double value) {
   const int width = widths_[static_cast<std::size_t>(field)];
   const int decimals = decimals_[static_cast<std::size_t>(field)];
   ScopedCLocale cLocale;
-  // shapelib reports a number it had to cut as a refusal; that cut is the
-  // format's rule, not a failure.
-  const bool fits = fixedText(value, width, decimals).size() <= static_cast<std::size_t>(width);
-  if (!DBFWriteDoubleAttribute(handle_, record, field, value) && fits) failed_ = true;
+  if (!DBFWriteDoubleAttribute(handle_, record, field, value) && fits(value, width, decimals)) failed_ = true;
   return healthy();
 }
 
@@ -103,8 +106,7 @@ bool DbfBuilder::writeInteger(int record, int field, std::int32_t value) {
   const int width = widths_[static_cast<std::size_t>(field)];
   const int decimals = decimals_[static_cast<std::size_t>(field)];
   ScopedCLocale cLocale;
-  const bool fits = fixedText(value, width, decimals).size() <= static_cast<std::size_t>(width);
-  if (!DBFWriteIntegerAttribute(handle_, record, field, value) && fits) failed_ = true;
+  if (!DBFWriteIntegerAttribute(handle_, record, field, value) && fits(value, width, decimals)) failed_ = true;
   return healthy();
 }
 
