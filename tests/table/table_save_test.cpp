@@ -100,6 +100,30 @@ TEST_F(TableSaveTest, ValuesAreConvertedToTheirColumnOnSaving) {
   EXPECT_EQ(precision(field(check.get(), 3).get()), 0);
 }
 
+// A column narrowed after its values were set: shapelib cuts what does
+// not fit (keeping the leftmost characters) and the save goes on.
+TEST_F(TableSaveTest, ValuesWiderThanTheirColumnAreCutNotRefused) {
+  const std::string path = dir_.file("cut.dbf");
+  auto t = newTable();
+  ASSERT_TRUE(createNew(t.get(), path));
+  auto i = newField("I", gvINTEGER, 1), d = newField("D", gvDOUBLE, 1, 2), s = newField("S", gvSTRING, 1);
+  ASSERT_TRUE(appendField(t.get(), i.get()));
+  ASSERT_TRUE(appendField(t.get(), d.get()));
+  ASSERT_TRUE(appendField(t.get(), s.get()));
+  ASSERT_TRUE(appendRow(t.get()));
+  ASSERT_TRUE(setCell(t.get(), 0, 0, i4(123456)));
+  ASSERT_TRUE(setCell(t.get(), 1, 0, r8(98.765)));
+  ASSERT_TRUE(setText(t.get(), 2, 0, "\xc3\xa9\xc3\xa9\xc3\xa9"));
+  EXPECT_EQ(width(i.get()), 6);
+  i->put_Width(3);
+  d->put_Width(4);
+  s->put_Width(3);
+  ASSERT_TRUE(stopEditing(t.get(), true));
+  EXPECT_EQ(cell(t.get(), 0, 0).get()->lVal, 123);
+  EXPECT_DOUBLE_EQ(cell(t.get(), 1, 0).get()->dblVal, 98.7);
+  EXPECT_EQ(cellText(t.get(), 2, 0), "\xc3\xa9");  // never half a character
+}
+
 TEST_F(TableSaveTest, LongNameIsWrittenAsItsFirstTenCharacters) {
   const std::string path = dir_.file("names.dbf");
   auto t = newTable();
