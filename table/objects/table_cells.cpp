@@ -1,6 +1,7 @@
 #include "table_cells.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -95,8 +96,11 @@ bool writeCell(dbase::DbfBuilder& builder, int record, int field, LONG type, LON
     if (value.vt == VT_BSTR || value.vt == VT_I4 || value.vt == VT_R8) gv::frame::variantToDouble(value, number);
     return builder.writeDouble(record, field, number);
   }
+  // A double is truncated toward zero and written whole, beyond the 32-bit
+  // range too (the column's width decides what fits).
+  if (value.vt == VT_R8) return builder.writeDouble(record, field, std::isnan(value.dblVal) ? 0.0 : std::trunc(value.dblVal));
   std::int32_t number = 0;
-  if (value.vt == VT_BSTR || value.vt == VT_I4 || value.vt == VT_R8) gv::frame::variantToLong(value, number);
+  if (value.vt == VT_BSTR || value.vt == VT_I4) gv::frame::variantToLong(value, number);
   return builder.writeInteger(record, field, number);
 }
 

@@ -71,7 +71,7 @@ std::size_t displayLength(const VARIANT& value, LONG type, LONG precision, const
 //   double column: text by C atof, VT_I4 and VT_R8 as they are, else 0.0;
 //   any other column (integer, or a type the table does not know, written
 //     as an integer column): text by C atoi, VT_I4 as it is, VT_R8
-//     truncated toward zero (saturating), else 0.
+//     truncated toward zero (whole numbers beyond 32 bits included), else 0.
 bool writeCell(dbase::DbfBuilder& builder, int record, int field, LONG type, LONG precision, const VARIANT& value);
 
 }  // namespace gv::table::objects

@@ -12,6 +12,7 @@
 // operation (loading, saving) that sees the count move under a callback
 // stops and fails, and nothing it built is kept.
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <memory>
 #include <string>
@@ -331,13 +332,17 @@ class Table final : public gv::frame::ObjectBase<IgvTable> {
       out.vt = VT_R8;
       out.dblVal = number;
     } else {
-      VARIANT real;
-      real.vt = VT_R8;
-      real.dblVal = number;
-      std::int32_t whole = 0;
-      gv::frame::variantToLong(real, whole);  // truncated toward zero, saturating
-      out.vt = VT_I4;
-      out.lVal = whole;
+      // Truncated toward zero. A whole number beyond the 32-bit range (a
+      // wide numeric column of identifiers) stays a double, which holds it
+      // exactly, rather than becoming a wrong VT_I4 that a save would write.
+      const double whole = std::isnan(number) ? 0.0 : std::trunc(number);
+      if (whole >= std::numeric_limits<std::int32_t>::min() && whole <= std::numeric_limits<std::int32_t>::max()) {
+        out.vt = VT_I4;
+        out.lVal = static_cast<LONG>(whole);
+      } else {
+        out.vt = VT_R8;
+        out.dblVal = whole;
+      }
     }
     return true;
   }

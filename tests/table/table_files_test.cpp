@@ -158,6 +158,31 @@ TEST_F(TableFilesTest, Utf8TextRoundTrips) {
   EXPECT_EQ(readFile(dir_.file("utf8.cpg")), "UTF-8");
 }
 
+// Identifiers beyond 32 bits in a numeric column without decimals: read as
+// exact doubles and written back unchanged, never as a saturated integer.
+TEST_F(TableFilesTest, WholeNumbersBeyond32BitsSurviveEditing) {
+  DbfLayout layout;
+  layout.columns = {{"ID", 'N', 15, 0}};
+  layout.rows = {{"    12345678901"}, {"   -98765432109"}, {"             42"}};
+  const std::string path = dir_.file("ids.dbf");
+  writeFile(path, dbfBytes(layout));
+  const std::string before = readFile(path);
+  auto t = newTable();
+  ASSERT_TRUE(open(t.get(), path));
+  EXPECT_EQ(type(field(t.get(), 0).get()), gvINTEGER);
+  Variant big = cell(t.get(), 0, 0);
+  ASSERT_EQ(big.type(), VT_R8);
+  EXPECT_EQ(big.get()->dblVal, 12345678901.0);
+  EXPECT_EQ(cell(t.get(), 0, 2).type(), VT_I4);
+  ASSERT_TRUE(startEditing(t.get()));
+  ASSERT_TRUE(appendRow(t.get()));
+  ASSERT_TRUE(setCell(t.get(), 0, 3, r8(-7.9e12)));
+  ASSERT_TRUE(stopEditing(t.get(), true));
+  EXPECT_EQ(records(readFile(path)).substr(0, 48), records(before).substr(0, 48));
+  EXPECT_EQ(cell(t.get(), 0, 1).get()->dblVal, -98765432109.0);
+  EXPECT_EQ(cell(t.get(), 0, 3).get()->dblVal, -7.9e12);
+}
+
 TEST_F(TableFilesTest, LyingOrDamagedFilesAreRefusedWith801) {
   DbfLayout good;
   good.columns = {{"NAME", 'C', 10, 0}, {"NUM", 'N', 5, 0}};
