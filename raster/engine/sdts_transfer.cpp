@@ -50,29 +50,36 @@ void sdtsDiagnostic(const char* format, const std::string& name) {
   std::fflush(stdout);
 }
 
-std::string SdtsTransfer::modulePath(const char* name) const {
-  const std::string exact = base_ + name;
-  if (isRegularFile(exact)) return exact;
-  // Transfers are written in either case (abcdldef.ddf for ABCDCEL0.DDF):
-  // look for the file name without regard to case in the same directory.
-  const std::size_t sep = exact.find_last_of('/');
-  const std::string directory = sep == std::string::npos ? "." : exact.substr(0, sep);
-  const std::string own = sep == std::string::npos ? exact : exact.substr(sep + 1);
+namespace {
+
+// path itself when it names a regular file; else the file of its directory
+// whose name equals path's without regard to case (transfers are written in
+// either case: abcdldef.ddf beside ABCDCEL0.DDF); else path.
+std::string findIgnoringCase(const std::string& path) {
+  if (isRegularFile(path)) return path;
+  const std::size_t sep = path.find_last_of('/');
+  const std::string directory = sep == std::string::npos ? "." : path.substr(0, sep);
+  const std::string own = sep == std::string::npos ? path : path.substr(sep + 1);
   DIR* dir = ::opendir(directory.empty() ? "/" : directory.c_str());
-  if (dir == nullptr) return exact;
-  std::string found = exact;
+  if (dir == nullptr) return path;
+  std::string found = path;
   while (const dirent* entry = ::readdir(dir)) {
-    if (::strcasecmp(entry->d_name, own.c_str()) == 0) {
-      const std::string candidate =
-          sep == std::string::npos ? std::string(entry->d_name) : exact.substr(0, sep + 1) + entry->d_name;
-      if (isRegularFile(candidate)) {
-        found = candidate;
-        break;
-      }
+    if (::strcasecmp(entry->d_name, own.c_str()) != 0) continue;
+    const std::string candidate =
+        sep == std::string::npos ? std::string(entry->d_name) : path.substr(0, sep + 1) + entry->d_name;
+    if (isRegularFile(candidate)) {
+      found = candidate;
+      break;
     }
   }
   ::closedir(dir);
   return found;
+}
+
+}  // namespace
+
+std::string SdtsTransfer::modulePath(const char* name) const {
+  return findIgnoringCase(base_ + name);
 }
 
 bool SdtsTransfer::baseAndId() {
@@ -196,6 +203,7 @@ bool SdtsTransfer::read_sdts_header(SdtsHeader& h) {
     sdtsDiagnostic("\nERROR OPENING FILE %s", cellModule_);
     return false;
   }
+  cellModule_ = findIgnoringCase(cellModule_);
   {
     // The cell module must be there and be an ISO 8211 file.
     iso8211::Reader cells;

@@ -80,13 +80,14 @@ TEST(EngineSdts, ModulesFoundByNameWithoutRegardToCase) {
     sGrid g;
     ASSERT_TRUE(openTransfer(g, dir, t)) << lower;
     EXPECT_EQ(g.getHeader().getNumberCols(), 3);
-    // Asking for the upper-case name when the files are lower case.
+    // Asking for the upper-case name when the files are lower case, the
+    // cell module's own name included.
     sGrid again;
     const std::string upper = dir.path() + "/1234CEL0.DDF";
     if (lower) {
       ASSERT_EQ(::access(upper.c_str(), F_OK), -1);
     }
-    EXPECT_EQ(again.open((dir.path() + "/" + t.name("CEL0")).c_str()), true);
+    EXPECT_TRUE(again.open(upper.c_str(), true, SDTS_GRID));
   }
 }
 
