@@ -112,7 +112,11 @@ TEST_F(ConvertTest, FailuresAndUsage) {
       {{"convert", small, dir_.file("o.bgd"), "--type", "int"}, 2, ""},
       {{"convert", small, dir_.file("o.bgd"), "--type"}, 2, ""},
       {{"convert", small, dir_.file("o.bgd"), "--fast"}, 2, ""},
+      // An empty OUT once meant "save over the input".
+      {{"convert", small, ""}, 2, ""},
+      {{"convert", "", dir_.file("o.bgd")}, 2, ""},
   };
+  const std::string before = readFile(small);
   for (const Case& c : cases) {
     const GvRun run = runGv(c.args);
     EXPECT_EQ(run.status, c.status) << run.err;
@@ -123,6 +127,7 @@ TEST_F(ConvertTest, FailuresAndUsage) {
     }
   }
   EXPECT_EQ(fileSize(dir_.file("o.bgd")), -1);
+  EXPECT_EQ(readFile(small), before);
 }
 
 TEST_F(ConvertTest, DiskBasedConversionStaysInBoundedMemory) {

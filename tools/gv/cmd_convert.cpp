@@ -1,149 +1,64 @@
-// gv convert IN OUT [--type T] [--disk] [--progress]: converts a grid to
-// another format (chosen by OUT's extension) and, with --type, another cell
-// type, through the grid objects as any script would.
-//
-// Same cell type: the input grid is opened and saved under the new name;
-// the objects write every cell. Another cell type: a new grid of that type
-// is created with the input's header and the cells are copied row by row
-// through Value.
-//
-// --disk opens a binary input disk-based: the objects then hold three rows
-// of it, not the grid, and a binary output is created disk-based as well,
-// so grids larger than memory convert in bounded memory. An ASCII grid is
-// always held in memory (the objects read an ASCII output back once it is
-// written), and a disk-based grid writes each cell through to its file, so
-// a type change on disk is bounded but slow.
+// gv convert IN OUT [OPTIONS] [--progress]: converts a file to another
+// format (chosen by OUT's name) through the objects of its library, as any
+// script would. The kind of file that claims IN does the work, in a file of
+// its own (convert_KIND.cpp); each kind has one row in kKinds with the
+// options of its own that take a value.
+#include <algorithm>
 #include <string>
 
 #include "cli.h"
+#include "file_kinds.h"
 #include "grid_client.h"
 
 namespace gv::cli {
 namespace {
 
-using gv::platform::Bstr;
-using gv::platform::ComPtr;
-
-// Progress of the cell copy under the toolkit's rule: the integer percentage
-// of rows done, reported only when it grows.
-class CopyProgress {
- public:
-  CopyProgress(Reporter& reporter, long total) : reporter_(reporter), total_(total) {}
-  void rowsDone(long done) {
-    if (total_ <= 0) return;
-    const long percent = static_cast<long>(static_cast<long long>(done) * 100 / total_);
-    if (percent > last_) {
-      last_ = percent;
-      reporter_.onProgress("", percent, "Copying cells");
-    }
-  }
-
- private:
-  Reporter& reporter_;
-  long total_;
-  long last_ = 0;
+struct Kind {
+  const char* name;
+  bool (*claims)(const std::string& path);
+  int (*convert)(const ConvertJob& job);
+  std::initializer_list<const char*> valueOptions;  // "--type": the next argument is its value
 };
 
-// Copies every cell of in into out (both grids of the same size) through
-// Value, row by row from the top.
-void copyCells(IgvGrid* in, IgvGrid* out, LONG cols, LONG rows, Reporter& reporter) {
-  CopyProgress progress(reporter, rows);
-  VARIANT value;
-  VariantInit(&value);
-  for (LONG row = 0; row < rows; ++row) {
-    for (LONG col = 0; col < cols; ++col) {
-      in->get_Value(col, row, &value);
-      out->put_Value(col, row, value);
-      VariantClear(&value);
-    }
-    progress.rowsDone(row + 1);
-  }
-}
+const Kind kKinds[] = {
+    {"grid", &claimsGrid, &convertGrid, {"--type"}},
+};
 
-int convertType(IgvGrid* in, const std::string& outPath, gvDataType type, bool disk, Reporter& reporter) {
-  ComPtr<IgvHeader> header;
-  in->get_Header(header.put());
-  if (!header) {
-    reporter.finishBar();
-    return failFrom(in);
-  }
-  LONG cols = 0, rows = 0;
-  header->get_NumberCols(&cols);
-  header->get_NumberRows(&rows);
-  gv::platform::Variant nodata;
-  header->get_NodataValue(nodata.get());
-
-  ComPtr<IgvGrid> out = newGrid();
-  if (!out) return kExitFailure;
-  // Only binary grids can be created disk-based.
-  const bool outOnDisk = disk && gridFormatOfName(outPath) == "binary";
-  Bstr name(outPath);
-  VARIANT_BOOL ok = 0;
-  // Every cell is overwritten by the copy; no-data is the natural start.
-  out->CreateNew(name.get(), header.get(), type, *nodata.get(), outOnDisk ? 0 : -1, gvUseExtension, &reporter, &ok);
-  if (!ok) {
-    reporter.finishBar();
-    return failFrom(out.get());
-  }
-
-  copyCells(in, out.get(), cols, rows, reporter);
-
-  // No name: a disk-based grid flushes its header in place, an in-memory one
-  // is written to the file it was created as.
-  Bstr sameFile(u"");
-  out->Save(sameFile.get(), gvUseExtension, &reporter, &ok);
-  reporter.finishBar();
-  if (!ok) return failFrom(out.get());
-  out->Close(&ok);
-  return kExitOk;
+bool takesValue(const std::string& arg) {
+  for (const Kind& kind : kKinds)
+    for (const char* option : kind.valueOptions)
+      if (arg == option) return true;
+  return false;
 }
 
 }  // namespace
 
 int runConvert(const Args& args) {
   const Command& self = commandNamed("convert");
+  ConvertJob job;
   Args rest = args;
-  const bool disk = takeFlag(rest, "--disk");
-  const bool progressLines = takeFlag(rest, "--progress");
-  std::string typeName;
-  bool missingValue = false;
-  const bool typeGiven = takeOption(rest, "--type", typeName, missingValue);
-  if (missingValue) return usage(self, "--type needs a value: short, long, float or double");
-  gvDataType wanted = gvUnknown;
-  if (typeGiven && !dataTypeFromName(typeName, wanted))
-    return usage(self, "unknown cell type '" + typeName + "' (short, long, float or double)");
-  for (const std::string& arg : rest)
-    if (arg.rfind("--", 0) == 0) return usage(self, "unknown option " + arg);
-  if (rest.size() != 2) return usage(self, rest.size() < 2 ? "expected IN and OUT" : "too many arguments");
-  const std::string& inPath = rest[0];
-  const std::string& outPath = rest[1];
-
-  if (!pathExists(inPath)) return failWithTableCode(kCouldntOpenFile);
-  ComPtr<IgvGrid> in = newGrid();
-  if (!in) return kExitFailure;
-
-  Reporter reporter(progressLines);
-  Bstr inName(inPath);
-  VARIANT_BOOL ok = 0;
-  in->Open(inName.get(), gvUnknown, disk ? 0 : -1, gvUseExtension, &reporter, &ok);
-  if (!ok) {
-    reporter.finishBar();
-    return failFrom(in.get());
+  job.progressLines = takeFlag(rest, "--progress");
+  // Names are the arguments that are neither options nor their values; an
+  // empty argument is a name (an empty one, refused below).
+  Args names;
+  for (std::size_t i = 0; i < rest.size(); ++i) {
+    if (rest[i].rfind("--", 0) == 0) {
+      job.options.push_back(rest[i]);
+      if (takesValue(rest[i]) && i + 1 < rest.size()) job.options.push_back(rest[++i]);
+    } else {
+      names.push_back(rest[i]);
+    }
   }
+  if (names.size() != 2) return usage(self, names.size() < 2 ? "expected IN and OUT" : "too many arguments");
+  job.in = names[0];
+  job.out = names[1];
+  if (job.in.empty()) return usage(self, "IN is an empty name");
+  if (job.out.empty()) return usage(self, "OUT is an empty name");
 
-  gvDataType current = gvUnknown;
-  in->get_DataType(&current);
-  int status = kExitOk;
-  if (!typeGiven || wanted == current) {
-    Bstr outName(outPath);
-    in->Save(outName.get(), gvUseExtension, &reporter, &ok);
-    reporter.finishBar();
-    if (!ok) status = failFrom(in.get());
-  } else {
-    status = convertType(in.get(), outPath, wanted, disk, reporter);
-  }
-  in->Close(&ok);
-  return status;
+  if (!pathExists(job.in)) return failWithTableCode(kCouldntOpenFile);
+  for (const Kind& kind : kKinds)
+    if (kind.claims(job.in)) return kind.convert(job);
+  return failWithTableCode(kUnsupportedFileExtension);
 }
 
 }  // namespace gv::cli
