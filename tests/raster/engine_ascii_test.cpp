@@ -296,7 +296,7 @@ void withFileSizeLimit(rlim_t limit, F f) {
 int entriesIn(const std::string& dir) {
   int n = 0;
   if (DIR* d = ::opendir(dir.c_str())) {
-    while (const dirent* e = ::readdir(d)) n += e->d_name[0] != '.' || std::string(e->d_name).rfind(".gvtmp", 0) == 0;
+    while (const dirent* e = ::readdir(d)) n += std::string(e->d_name) != "." && std::string(e->d_name) != "..";
     ::closedir(d);
   }
   return n;

@@ -1,8 +1,15 @@
 // Files written so that a failure never destroys what was there, and whole
 // reads and writes at an offset. Every save of the system goes through
 // ReplacingFile: the content goes to a temporary file (mkstemp) in the
-// target's directory, which is renamed over the target only when every
-// write succeeded. Writes are buffered in large blocks.
+// target's directory, which is synced and renamed over the target only when
+// every write succeeded; the directory is synced after the rename. After a
+// crash or kill -9 the target is the old file or the complete new one.
+// Writes are buffered in large blocks.
+//
+// A temporary is named ".NAME.gvtmp-PID-XXXXXX" beside its target NAME, PID
+// being the writing process: one left behind by a killed process is
+// recognised by that name, and creating a temporary in a directory removes
+// the temporaries there (of the same user) whose process no longer exists.
 #pragma once
 
 #include <cstddef>
@@ -23,6 +30,11 @@ GV_PLATFORM_API std::size_t preadFull(int fd, void* data, std::size_t size, std:
 GV_PLATFORM_API bool pwriteFull(int fd, const void* data, std::size_t size, std::int64_t offset);
 // Writes all of data at the descriptor's position.
 GV_PLATFORM_API bool writeAll(int fd, const void* data, std::size_t size);
+
+// Removes the temporaries of every ReplacingFile of this process that is not
+// committed yet. Async-signal-safe: for a SIGINT or SIGTERM handler that
+// ends the process.
+GV_PLATFORM_API void removeTemporariesNow() noexcept;
 
 class GV_PLATFORM_API ReplacingFile {
  public:
@@ -52,6 +64,15 @@ class GV_PLATFORM_API ReplacingFile {
   // True while every write so far succeeded.
   bool good() const { return good_; }
 
+  // The temporary's descriptor, open for reading and writing, after the
+  // buffered bytes were written: for content written at offsets (pwrite)
+  // before the commit. -1 when there is none.
+  int descriptor();
+  // The name of the temporary (empty before create and after a commit).
+  const std::string& temporaryName() const { return tempName_; }
+  // Marks the content failed: commit() will refuse it.
+  void fail() { good_ = false; }
+
   // Flushes, gives the file the target's permissions (or the default ones
   // for a new file) and renames it over the target. With keepOpen the file
   // stays open for reading and writing and releaseDescriptor() hands it
@@ -61,6 +82,7 @@ class GV_PLATFORM_API ReplacingFile {
 
  private:
   void flushBuffer();
+  void forget();
 
   std::string target_;
   std::string tempName_;
@@ -70,6 +92,7 @@ class GV_PLATFORM_API ReplacingFile {
   std::size_t pos_ = 0;
   bool good_ = false;
   bool committed_ = false;
+  int slot_ = -1;  // in the table removeTemporariesNow() walks
 };
 
 }  // namespace gv::platform
