@@ -48,10 +48,7 @@ int failWithCode(IgvGrid* grid, long code) {
   return fail(code, text.utf8());
 }
 
-int failWithTableCode(long code) {
-  ComPtr<IgvGrid> grid = newGrid();
-  return grid ? failWithCode(grid.get(), code) : kExitFailure;
-}
+int failWithTableCode(long code) { return fail(code, std::string(gv::typelib::errorText(code))); }
 
 int failFrom(IgvGrid* grid) {
   LONG code = 0;

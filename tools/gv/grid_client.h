@@ -19,8 +19,8 @@ gv::platform::ComPtr<IgvGrid> newGrid();
 // text for it, from the object itself; returns kExitFailure.
 int failFrom(IgvGrid* grid);
 // The error line for a code the client found itself (a file that is not
-// there), with the table's text as a grid object gives it. The codes are the
-// system's one table (gv/typelib/error_codes.h).
+// there), with the table's text. The codes are the system's one table
+// (gv/typelib/error_codes.h).
 using gv::typelib::kCouldntOpenFile;
 using gv::typelib::kUnsupportedFileExtension;
 int failWithCode(IgvGrid* grid, long code);
