@@ -1,6 +1,8 @@
 // Format and cell-type detection from names and files.
 #include "gv/raster/grid_files.h"
 
+#include "gv/raster/grid_format.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,50 +14,7 @@
 #include <string_view>
 
 namespace gv::raster {
-namespace {
-
-bool isSeparator(char c) { return c == '/' || c == '\\'; }
-
-char upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
-
-GRID_TYPE typeOfExtension(std::string_view extension) {
-  std::string ext;
-  for (char c : extension) ext.push_back(upper(c));
-  if (ext == "ASC") return ASCII_GRID;
-  if (ext == "BGD") return BINARY_GRID;
-  if (ext == "DDF") return SDTS_GRID;
-  return INVALID_GRID_TYPE;
-}
-
-}  // namespace
-
-GRID_TYPE gridTypeFromName(const char* name) {
-  if (name == nullptr || name[0] == '\0') return INVALID_GRID_TYPE;
-  const std::string_view given(name);
-
-  std::string stripped(given);
-  while (!stripped.empty() && isSeparator(stripped.back())) stripped.pop_back();
-  struct stat st {};
-  // "/" strips to nothing: the root directory.
-  const std::string lookup = stripped.empty() ? std::string("/") : stripped;
-  if (::stat(lookup.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) return ESRI_GRID;
-    std::string_view own(stripped);
-    const std::size_t sep = own.find_last_of("/\\");
-    if (sep != std::string_view::npos) own.remove_prefix(sep + 1);
-    const std::size_t dot = own.rfind('.');
-    return typeOfExtension(dot == std::string_view::npos ? own : own.substr(dot + 1));
-  }
-
-  for (std::size_t i = given.size(); i-- > 0;) {
-    if (given[i] == '.') {
-      if (given.size() < 5) return INVALID_GRID_TYPE;
-      return typeOfExtension(given.substr(given.size() - 3));
-    }
-    if (isSeparator(given[i])) return ESRI_GRID;
-  }
-  return ESRI_GRID;
-}
+GRID_TYPE gridTypeFromName(const char* name) { return gridFormatOfName(name); }
 
 DATA_TYPE binaryGridDataType(const char* filename) {
   if (filename == nullptr || filename[0] == '\0') return INVALID_DATA_TYPE;

@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <regex>
 
 #include "gv/platform/file_io.h"
 #include "test_support.h"
@@ -45,10 +44,11 @@ TEST(ReplacingFile, TemporaryCarriesTheTargetAndProcessUntilTheCommit) {
   ReplacingFile out;
   ASSERT_TRUE(out.create(target));
   out.write(std::string("new content"));
-  const std::regex pattern("\\.dem\\.bgd\\.gvtmp-" + std::to_string(::getpid()) + "-[A-Za-z0-9]{6}");
+  const std::string prefix = ".dem.bgd.gvtmp-" + std::to_string(::getpid()) + "-";
   std::vector<std::string> names = namesIn(dir.path());
   ASSERT_EQ(names.size(), 2u);
-  EXPECT_TRUE(std::regex_match(names[0], pattern)) << names[0];
+  EXPECT_EQ(names[0].substr(0, prefix.size()), prefix);
+  EXPECT_EQ(names[0].size(), prefix.size() + 6) << names[0];
   EXPECT_EQ(out.temporaryName(), dir.path() + "/" + names[0]);
   EXPECT_EQ(readFile(target), "old");  // nothing reaches the target before the commit
   ASSERT_TRUE(out.commit());

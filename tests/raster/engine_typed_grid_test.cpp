@@ -160,9 +160,20 @@ TEST(EngineTypedGrid, GridTypeFromNames) {
       {dir.file("notes.txt"), INVALID_GRID_TYPE},
       {dir.file("dem.BGD"), BINARY_GRID},
       {dir.file("noext"), INVALID_GRID_TYPE},  // an existing file without extension
+      // The exact extension decides, before and after the file exists, so a
+      // name is read back in the format it was written in.
+      {dir.file("o.abgd"), INVALID_GRID_TYPE},
+      {dir.file("o.xasc"), INVALID_GRID_TYPE},
+      {dir.file("o.aSc"), ASCII_GRID},
+      {dir.file("asc"), ESRI_GRID},
   };
   for (const Case& c : cases) EXPECT_EQ(gridTypeFromName(c.name.c_str()), c.expected) << c.name;
   EXPECT_EQ(gridTypeFromName(nullptr), INVALID_GRID_TYPE);
+  for (const char* name : {"o.abgd", "o.aSc", "asc"}) {
+    gv::test::writeFile(dir.file(name), "x");
+    EXPECT_EQ(gridTypeFromName(dir.file(name).c_str()), std::string(name) == "o.aSc" ? ASCII_GRID : INVALID_GRID_TYPE)
+        << name << " once it exists";
+  }
 }
 
 TEST(EngineTypedGrid, LifecycleCodes) {

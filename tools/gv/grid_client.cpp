@@ -2,10 +2,8 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
-#include <cctype>
-
 #include "cli.h"
+#include "gv/raster/grid_format.h"
 
 namespace gv::cli {
 
@@ -14,19 +12,6 @@ using gv::platform::ComPtr;
 
 namespace {
 constexpr const char* kGridProgId = "Gvraster.gvGrid";
-
-std::string upper(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
-  return text;
-}
-
-std::string formatOfExtension(const std::string& extension) {
-  const std::string upperCase = upper(extension);
-  if (upperCase == "ASC") return "ascii";
-  if (upperCase == "BGD") return "binary";
-  if (upperCase == "DDF") return "sdts";
-  return "";
-}
 }  // namespace
 
 ComPtr<IgvGrid> newGrid() {
@@ -85,28 +70,13 @@ bool pathExists(const std::string& path) {
 }
 
 std::string gridFormatOfName(const std::string& path) {
-  if (path.empty()) return "";
-  std::string stripped = path;
-  while (!stripped.empty() && (stripped.back() == '/' || stripped.back() == '\\')) stripped.pop_back();
-  struct stat info {};
-  if (::stat(stripped.empty() ? "/" : stripped.c_str(), &info) == 0) {
-    if (S_ISDIR(info.st_mode)) return "esri";
-    // An existing file goes by the text after the last '.' of its own name,
-    // or by its whole own name when there is none: notes.txt and a bare
-    // "dem" file are no grids.
-    const auto separator = stripped.find_last_of("/\\");
-    const std::string own = separator == std::string::npos ? stripped : stripped.substr(separator + 1);
-    const auto dot = own.find_last_of('.');
-    return formatOfExtension(dot == std::string::npos ? own : own.substr(dot + 1));
+  switch (gv::raster::gridFormatOfName(path.c_str())) {
+    case gv::raster::ASCII_GRID: return "ascii";
+    case gv::raster::BINARY_GRID: return "binary";
+    case gv::raster::ESRI_GRID: return "esri";
+    case gv::raster::SDTS_GRID: return "sdts";
+    default: return "";
   }
-  // A name that is not there yet: a '.' nearer the end than any separator
-  // makes the last three characters the extension (names shorter than five
-  // characters have none); otherwise it names a new ESRI grid directory.
-  for (std::size_t i = path.size(); i-- > 0;) {
-    if (path[i] == '.') return path.size() < 5 ? "" : formatOfExtension(path.substr(path.size() - 3));
-    if (path[i] == '/' || path[i] == '\\') return "esri";
-  }
-  return "esri";
 }
 
 }  // namespace gv::cli

@@ -30,11 +30,9 @@ int failWithTableCode(long code);
 const char* dataTypeName(gvDataType type);
 bool dataTypeFromName(const std::string& name, gvDataType& type);
 
-// The grid format a path stands for, decided from the name exactly as the
-// grid objects decide it when asked to use the extension: "ascii" (.asc),
-// "binary" (.bgd), "sdts" (.ddf), "esri" (a directory, or a name that is not
-// there and has no extension), or "" for anything else (an existing file
-// without a grid extension, such as notes.txt or a bare "dem" file).
+// The grid format a path stands for, by the engine's one rule
+// (gv/raster/grid_format.h): "ascii", "binary", "sdts", "esri", or "" for a
+// name that is no grid.
 std::string gridFormatOfName(const std::string& path);
 
 bool pathExists(const std::string& path);
