@@ -190,10 +190,14 @@ bool typed_grid<T, H>::asciiReadDiskToMemory(ProgressFn cb) {
   resetStatistics(nd);
   const long rows = header_.getNumberRows();
   const long cols = header_.getNumberCols();
-  if (rows < 0 || cols < 0) {
+  // Both sizes must be positive: an empty file, random bytes, a header
+  // without NROWS or with NCOLS 0 are no grids, and reading them as empty
+  // ones would let garbage overwrite good outputs.
+  if (rows <= 0 || cols <= 0) {
     recordError(gv::frame::kRowsOrColumnsZero);
     return false;
   }
+  if (!asciiGeoreferenceIsFinite()) return false;
   if (rows > INT_MAX || cols > INT_MAX) {
     recordError(gv::frame::kCouldntAllocateMemory);
     return false;
@@ -219,7 +223,20 @@ bool typed_grid<T, H>::asciiReadDiskToMemory(ProgressFn cb) {
     noteReadValue(value);
     progress.reached(done + 1);
   }
-  return asciiReadFooter(in);
+  asciiReadFooter(in);
+  if (!asciiGeoreferenceIsFinite()) {
+    dealloc();
+    return false;
+  }
+  return true;
+}
+
+template <typename T, typename H>
+bool typed_grid<T, H>::asciiGeoreferenceIsFinite() {
+  // A NaN or infinite corner places no cell anywhere.
+  if (std::isfinite(header_.getXllcenter()) && std::isfinite(header_.getYllcenter())) return true;
+  recordError(gv::frame::kInvalidFile);
+  return false;
 }
 
 template <typename T, typename H>

@@ -11,6 +11,7 @@
 // A disk-based binary grid keeps the file open with three rows buffered
 // (centre - 1, centre, centre + 1); cell writes go straight to the file.
 #include <fcntl.h>
+#include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -128,7 +129,8 @@ bool typed_grid<T, H>::binaryWriteHeader(int fd) {
 
 template <typename T, typename H>
 bool typed_grid<T, H>::binaryReadDiskToMemory(ProgressFn cb) {
-  const int fd = ::open(filename_.c_str(), O_RDONLY | O_CLOEXEC);
+  // Only a regular file: a device would never end, a FIFO would block.
+  const int fd = gv::platform::openRegularFile(filename_.c_str(), O_RDONLY);
   if (fd < 0) {
     recordError(gv::frame::kCouldntOpenFile);
     return false;
@@ -142,6 +144,11 @@ bool typed_grid<T, H>::binaryReadDiskToMemory(ProgressFn cb) {
   }
   // A file shorter than its header promises fails without a code.
   if (status == detail::BinaryHeaderStatus::truncated) return false;
+  // A grid without cells is no grid: garbage must not read as one.
+  if (header_.getNumberRows() == 0 || header_.getNumberCols() == 0) {
+    recordError(gv::frame::kRowsOrColumnsZero);
+    return false;
+  }
   const std::int64_t bytes = detail::cellBytes(header_.getNumberRows(), header_.getNumberCols(), sizeof(T));
   // No file holds what the header promises: a short file, like one that
   // ends early.
@@ -172,9 +179,12 @@ bool typed_grid<T, H>::binaryReadDiskToMemory(ProgressFn cb) {
 
 template <typename T, typename H>
 bool typed_grid<T, H>::binaryReadDiskToDisk() {
-  const int fd = ::open(filename_.c_str(), O_RDWR | O_CLOEXEC);
+  // Read-only until the first change (binaryMakeWritable), so opening a
+  // grid only to read it never writes it, and a read-only file can be read
+  // disk-based.
+  const int fd = gv::platform::openRegularFile(filename_.c_str(), O_RDONLY);
   if (fd < 0) {
-    recordError(gv::frame::kCouldntCreateFile);
+    recordError(errno == EISDIR || errno == EINVAL ? gv::frame::kCouldntOpenFile : gv::frame::kCouldntCreateFile);
     return false;
   }
   detail::DescriptorGuard guard(fd);
@@ -182,6 +192,11 @@ bool typed_grid<T, H>::binaryReadDiskToDisk() {
   resetStatistics(header_.getNodataValue());
   if (status == detail::BinaryHeaderStatus::invalid) {
     recordError(gv::frame::kIncompatibleDataType);
+    return false;
+  }
+  if (status == detail::BinaryHeaderStatus::ok &&
+      (header_.getNumberRows() == 0 || header_.getNumberCols() == 0)) {
+    recordError(gv::frame::kRowsOrColumnsZero);
     return false;
   }
   const std::int64_t bytes = detail::cellBytes(header_.getNumberRows(), header_.getNumberCols(), sizeof(T));
@@ -212,6 +227,8 @@ bool typed_grid<T, H>::binaryReadDiskToDisk() {
     }
   }
   binaryFile_ = guard.release();
+  binaryWritable_ = false;
+  binaryHeaderOnDisk_ = binaryHeaderBytes();
   binaryCenterRow_ = -1;
   const long cols = header_.getNumberCols();
   if (cols >= 1) {
@@ -285,13 +302,17 @@ T typed_grid<T, H>::binaryGetValueDisk(int column, int row) {
 
 template <typename T, typename H>
 void typed_grid<T, H>::binarySetValueDisk(int column, int row, T value) {
-  if (binaryFile_ < 0) return;
+  if (binaryFile_ < 0 || !binaryMakeWritable()) return;
   unsigned char bytes[sizeof(T)];
   detail::storeLittleEndian<T>(bytes, value);
   const std::int64_t offset =
       binaryDataOffset_ +
       (static_cast<std::int64_t>(row) * header_.getNumberCols() + column) * static_cast<std::int64_t>(sizeof(T));
-  if (!gv::platform::pwriteFull(binaryFile_, bytes, sizeof bytes, offset)) return;
+  // A cell the file did not take is a lost write: recorded, buffers kept.
+  if (!gv::platform::pwriteFull(binaryFile_, bytes, sizeof bytes, offset)) {
+    recordError(gv::frame::kCouldntCreateFile);
+    return;
+  }
   if (binaryCurrentRow_.empty()) return;
   const long centre = binaryCenterRow_;
   if (row == centre) {
@@ -322,11 +343,23 @@ bool writeRepeated(V value, std::int64_t count, Put put) {
 
 template <typename T, typename H>
 void typed_grid<T, H>::binaryClearDisk(T value) {
-  if (binaryFile_ < 0) return;
+  if (binaryFile_ < 0 || !binaryMakeWritable()) return;
   const std::int64_t total = static_cast<std::int64_t>(cellCount());
-  detail::writeRepeated(value, total, [&](const unsigned char* data, std::size_t size, std::int64_t done) {
-    return gv::platform::pwriteFull(binaryFile_, data, size, binaryDataOffset_ + done * static_cast<std::int64_t>(sizeof(T)));
-  });
+  const bool written =
+      detail::writeRepeated(value, total, [&](const unsigned char* data, std::size_t size, std::int64_t done) {
+        return gv::platform::pwriteFull(binaryFile_, data, size,
+                                        binaryDataOffset_ + done * static_cast<std::int64_t>(sizeof(T)));
+      });
+  if (!written) {
+    // Part of the cells may have changed: the window shows what the file holds.
+    recordError(gv::frame::kCouldntCreateFile);
+    if (binaryCenterRow_ >= 0) {
+      const long centre = binaryCenterRow_;
+      binaryCenterRow_ = -1;
+      binaryBufferRows(centre);
+    }
+    return;
+  }
   std::fill(binaryPreviousRow_.begin(), binaryPreviousRow_.end(), value);
   std::fill(binaryCurrentRow_.begin(), binaryCurrentRow_.end(), value);
   std::fill(binaryNextRow_.begin(), binaryNextRow_.end(), value);
@@ -335,7 +368,51 @@ void typed_grid<T, H>::binaryClearDisk(T value) {
 template <typename T, typename H>
 bool typed_grid<T, H>::binaryWriteDiskToDisk() {
   if (binaryFile_ < 0) return false;
-  return binaryWriteHeader(binaryFile_);
+  // An unchanged header is not rewritten: closing a grid that was only read
+  // leaves its file as it was, bytes and time stamps.
+  std::vector<unsigned char> bytes = binaryHeaderBytes();
+  if (bytes != binaryHeaderOnDisk_) {
+    if (!binaryMakeWritable() || !gv::platform::pwriteFull(binaryFile_, bytes.data(), bytes.size(), 0)) {
+      recordError(gv::frame::kCouldntCreateFile);
+      return false;
+    }
+    binaryHeaderOnDisk_ = std::move(bytes);
+  }
+  if (binaryPending_) {
+    // The first flush of a grid created disk-based puts it in its place.
+    if (!binaryPending_->commit(/*keepOpen=*/true)) {
+      recordError(gv::frame::kCouldntCreateFile);
+      return false;
+    }
+    binaryFile_ = binaryPending_->releaseDescriptor();
+    binaryPending_.reset();
+  }
+  return true;
+}
+
+template <typename T, typename H>
+bool typed_grid<T, H>::binaryMakeWritable() {
+  if (binaryWritable_) return true;
+  // The descriptor's own file, even when its name was renamed or replaced
+  // since it was opened.
+  int fd = ::open(("/proc/self/fd/" + std::to_string(binaryFile_)).c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) {
+    struct stat mine {}, named {};
+    fd = ::open(filename_.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd >= 0 && (::fstat(fd, &named) != 0 || ::fstat(binaryFile_, &mine) != 0 || named.st_dev != mine.st_dev ||
+                    named.st_ino != mine.st_ino)) {
+      ::close(fd);
+      fd = -1;
+    }
+  }
+  if (fd < 0) {
+    recordError(gv::frame::kCouldntCreateFile);
+    return false;
+  }
+  ::close(binaryFile_);
+  binaryFile_ = fd;
+  binaryWritable_ = true;
+  return true;
 }
 
 template <typename T, typename H>
@@ -345,23 +422,28 @@ bool typed_grid<T, H>::binaryInitializeDisk(T initialValue) {
     recordError(gv::frame::kCouldntAllocateMemory);
     return false;
   }
-  gv::platform::ReplacingFile out;
-  if (!out.create(filename_)) {
+  auto out = std::make_unique<gv::platform::ReplacingFile>();
+  if (!out->create(filename_)) {
     recordError(gv::frame::kCouldntCreateFile);
     return false;
   }
-  const std::vector<unsigned char> head = binaryHeaderBytes();
-  out.write(head.data(), head.size());
+  std::vector<unsigned char> head = binaryHeaderBytes();
+  out->write(head.data(), head.size());
   detail::writeRepeated(initialValue, bytes / static_cast<std::int64_t>(sizeof(T)),
                         [&](const unsigned char* data, std::size_t size, std::int64_t) {
-                          out.write(data, size);
-                          return out.good();
+                          out->write(data, size);
+                          return out->good();
                         });
-  if (!out.commit(/*keepOpen=*/true)) {
+  const int fd = out->descriptor();
+  if (!out->good() || fd < 0) {
     recordError(gv::frame::kCouldntCreateFile);
     return false;
   }
-  binaryFile_ = out.releaseDescriptor();
+  // The grid works in the temporary until its first flush renames it.
+  binaryPending_ = std::move(out);
+  binaryFile_ = fd;
+  binaryWritable_ = true;
+  binaryHeaderOnDisk_ = std::move(head);
   binaryDataOffset_ = detail::binaryHeaderSize<T>();
   resetStatistics(initialValue);
   const std::size_t cols = static_cast<std::size_t>(header_.getNumberCols());
@@ -432,8 +514,14 @@ bool typed_grid<T, H>::binarySaveAs(const char* filename, ProgressFn cb) {
 
 template <typename T, typename H>
 void typed_grid<T, H>::binaryCloseFile() {
-  if (binaryFile_ >= 0) ::close(binaryFile_);
+  if (binaryPending_) {
+    binaryPending_.reset();  // closes the descriptor and removes the temporary
+  } else if (binaryFile_ >= 0) {
+    ::close(binaryFile_);
+  }
   binaryFile_ = -1;
+  binaryWritable_ = false;
+  binaryHeaderOnDisk_.clear();
   binaryPreviousRow_ = std::vector<T>();
   binaryCurrentRow_ = std::vector<T>();
   binaryNextRow_ = std::vector<T>();

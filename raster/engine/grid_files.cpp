@@ -1,6 +1,7 @@
 // Format and cell-type detection from names and files.
 #include "gv/raster/grid_files.h"
 
+#include "gv/platform/file_io.h"
 #include "gv/raster/grid_format.h"
 
 #include <fcntl.h>
@@ -18,7 +19,7 @@ GRID_TYPE gridTypeFromName(const char* name) { return gridFormatOfName(name); }
 
 DATA_TYPE binaryGridDataType(const char* filename) {
   if (filename == nullptr || filename[0] == '\0') return INVALID_DATA_TYPE;
-  const int fd = ::open(filename, O_RDONLY | O_CLOEXEC);
+  const int fd = gv::platform::openRegularFile(filename, O_RDONLY);
   if (fd < 0) return INVALID_DATA_TYPE;
   unsigned char bytes[4];
   const ssize_t n = ::pread(fd, bytes, sizeof bytes, 40);

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <new>
 
+#include "gv/platform/file_io.h"
+
 namespace gv::raster::detail {
 namespace {
 // Large enough that a read costs little per byte; a token longer than this
@@ -20,10 +22,11 @@ TextScanner::~TextScanner() {
 }
 
 bool TextScanner::open(const char* path) {
-  fd_ = ::open(path, O_RDONLY | O_CLOEXEC);
+  // Only a regular file: /dev/zero would never end, a FIFO would block.
+  fd_ = gv::platform::openRegularFile(path, O_RDONLY);
   if (fd_ < 0) return false;
   struct stat st {};
-  if (::fstat(fd_, &st) != 0 || S_ISDIR(st.st_mode)) {
+  if (::fstat(fd_, &st) != 0) {
     ::close(fd_);
     fd_ = -1;
     return false;

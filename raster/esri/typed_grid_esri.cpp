@@ -213,7 +213,13 @@ long writeLayer(const FunctionTable& f, const std::string& name, const H& header
   detail::ProgressCounter progress(cb, "Writing Esri Grid", rows);
   for (long r = 0; r < rows; ++r) {
     for (long c = 0; c < cols; ++c) buffer[c] = wordFromCell<T>(cellAt(c, r), nodata, missingFloat);
-    f.PutWindowRow(handle, static_cast<int>(r), buffer.data());
+    // A negative result is a row the library could not write: a layer with
+    // holes is no copy, so it goes.
+    if (f.PutWindowRow(handle, static_cast<int>(r), buffer.data()) < 0) {
+      f.CellLyrClose(handle);
+      deleteIfExists(f, name);
+      return frame::kCouldntCreateFile;
+    }
     progress.reached(r);
   }
   f.CellLyrClose(handle);
@@ -411,7 +417,14 @@ bool typed_grid<T, H>::esriInitializeDisk(T initialValue) {
     recordError(failure);
     return false;
   }
-  for (long r = 0; r < header_.getNumberRows(); ++r) f.PutWindowRow(handle, static_cast<int>(r), buffer.data());
+  for (long r = 0; r < header_.getNumberRows(); ++r) {
+    if (f.PutWindowRow(handle, static_cast<int>(r), buffer.data()) < 0) {
+      f.CellLyrClose(handle);
+      deleteIfExists(f, name);
+      recordError(frame::kCouldntCreateFile);
+      return false;
+    }
+  }
   f.CellLyrClose(handle);
   if (!esriReadDiskToDisk()) {
     // The layer this call created does not outlive its failure.
@@ -441,8 +454,14 @@ void typed_grid<T, H>::esriSetValueDisk(int column, int row, T value) {
   esriGetValueDisk(column, row);  // brings the row into the window
   Row& buffered = row == esriCenterRow_ ? esriCurrentRow_ : row < esriCenterRow_ ? esriPreviousRow_ : esriNextRow_;
   if (static_cast<size_t>(column) >= buffered.size()) return;
+  const std::uint32_t old = buffered[column];
   buffered[column] = wordFromCell<T>(value, header_.getNodataValue(), esriMissingFloat_);
-  f.PutWindowRow(static_cast<int>(esriLayerHandle_), row, buffered.data());
+  // A row the library refused stays as the layer holds it, and the failure
+  // is recorded rather than lost.
+  if (f.PutWindowRow(static_cast<int>(esriLayerHandle_), row, buffered.data()) < 0) {
+    buffered[column] = old;
+    recordError(frame::kCouldntCreateFile);
+  }
 }
 
 template <typename T, typename H>
@@ -456,7 +475,10 @@ void typed_grid<T, H>::esriClearDisk(T value) {
     return;
   }
   for (long r = 0; r < header_.getNumberRows(); ++r) {
-    f.PutWindowRow(static_cast<int>(esriLayerHandle_), static_cast<int>(r), buffer.data());
+    if (f.PutWindowRow(static_cast<int>(esriLayerHandle_), static_cast<int>(r), buffer.data()) < 0) {
+      recordError(frame::kCouldntCreateFile);
+      break;
+    }
   }
   esriBufferRows(0);
 }

@@ -170,13 +170,11 @@ TEST_F(EngineAscii, ProjectionAndNotesRoundTrip) {
   EXPECT_EQ(back.getHeader().getNotes(), h.getNotes());
 }
 
-TEST_F(EngineAscii, EmptyGridsAndDiskRequestsOpenInMemory) {
+TEST_F(EngineAscii, DiskRequestsOpenInMemory) {
   dGrid g;
-  ASSERT_TRUE(g.open(write("z.asc", "NCOLS 4\nNROWS 0\nCELLSIZE 2\n").c_str(), false, USE_EXTENSION, nullptr));
+  ASSERT_TRUE(g.open(write("z.asc", "NCOLS 2\nNROWS 1\nCELLSIZE 2\n5 6\n").c_str(), false, USE_EXTENSION, nullptr));
   EXPECT_TRUE(g.inRam());
-  EXPECT_EQ(g.getHeader().getNumberCols(), 4);
-  EXPECT_EQ(g.getHeader().getNumberRows(), 0);
-  EXPECT_EQ(g.getArrayPtr(), nullptr);
+  EXPECT_EQ(g.getArrayPtr()[0][1], 6.0);
 }
 
 TEST_F(EngineAscii, ProgressCountsCellsAndGrowsOnly) {
@@ -212,6 +210,19 @@ TEST_F(EngineAscii, BadInputFails) {
       {"dimension overflowing long", "NCOLS 99999999999999999999\nNROWS 1\n1\n", 0},
       {"header value no number", "NCOLS three\nNROWS 1\n1 2 3\n", 0},
       {"empty file with a header only", "NCOLS 1\nNROWS 1\n", 0},
+      // Garbage that once read as an empty grid (and then overwrote good
+      // outputs): every grid needs both sizes above zero and a finite
+      // georeference.
+      {"empty file", "", 404},
+      {"UTF-8 byte order mark alone", "\xEF\xBB\xBF", 404},
+      {"random bytes", std::string("\x93\x01\xfe\x7fq\x00\x10\xc3(\xa0\xa1", 11), 404},
+      {"no NROWS line", "NCOLS 3\nCELLSIZE 1\n1 2 3\n", 404},
+      {"NCOLS 3 then junk", "ncols 3 junk\n", 404},
+      {"zero columns", "NCOLS 0\nNROWS 2\n", 404},
+      {"zero rows", "NCOLS 4\nNROWS 0\nCELLSIZE 2\n", 404},
+      {"nan corner", "NCOLS 1\nNROWS 1\nXLLCORNER nan\n1\n", 15},
+      {"infinite corner", "NCOLS 1\nNROWS 1\nYLLCORNER -inf\n1\n", 15},
+      {"infinite centre in the footer", "NCOLS 1\nNROWS 1\n1\nXLLCENTER inf\n", 15},
   };
   for (const Case& c : cases) {
     dGrid g;
@@ -276,23 +287,6 @@ TEST_F(EngineAscii, SavingThroughASymbolicLinkWritesTheFileItNames) {
   EXPECT_NE(gv::test::readFile(real).find("\n7 \n"), std::string::npos);
 }
 
-// Runs f with writes limited to limit bytes per file (a write beyond fails
-// with EFBIG instead of raising SIGXFSZ).
-template <typename F>
-void withFileSizeLimit(rlim_t limit, F f) {
-  struct rlimit old {};
-  ::getrlimit(RLIMIT_FSIZE, &old);
-  struct sigaction ignore {}, previous {};
-  ignore.sa_handler = SIG_IGN;
-  ::sigaction(SIGXFSZ, &ignore, &previous);
-  struct rlimit small = old;
-  small.rlim_cur = limit;
-  ::setrlimit(RLIMIT_FSIZE, &small);
-  f();
-  ::setrlimit(RLIMIT_FSIZE, &old);
-  ::sigaction(SIGXFSZ, &previous, nullptr);
-}
-
 int entriesIn(const std::string& dir) {
   int n = 0;
   if (DIR* d = ::opendir(dir.c_str())) {
@@ -309,7 +303,7 @@ TEST_F(EngineAscii, WriteFailureMidwayKeepsTheTargetAndLeavesNoTemporary) {
   h.setNumberCols(1000);
   h.setNumberRows(1000);
   ASSERT_TRUE(g.initialize(path.c_str(), h, 1.5, true, USE_EXTENSION));
-  withFileSizeLimit(4096, [&] { EXPECT_FALSE(g.save("", USE_EXTENSION, nullptr)); });
+  gv::test::withFileSizeLimit(4096, [&] { EXPECT_FALSE(g.save("", USE_EXTENSION, nullptr)); });
   EXPECT_EQ(g.LastErrorCode(), 14);
   EXPECT_EQ(gv::test::readFile(path), "NCOLS 1\nNROWS 1\n42\n");
   EXPECT_EQ(entriesIn(dir_.path()), 1);

@@ -2,11 +2,14 @@
 // disk-based grids with their row window.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cstdint>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "engine_test_support.h"
@@ -199,10 +202,17 @@ TEST_F(EngineBinary, DiskBasedCellsWriteThroughInsideAndOutsideTheWindow) {
   EXPECT_EQ(g.getValue(2, 8), 88);
   EXPECT_EQ(g.getValue(1, 1), 11);
   EXPECT_EQ(g.maximum(), 88);
-  // The file holds the cells at once (write-through), before any close.
-  const std::string bytes = gv::test::readFile(path);
+  // A new grid is built in a temporary: the target appears, complete, at
+  // the first flush.
+  EXPECT_EQ(gv::test::readFile(path), "");
+  ASSERT_TRUE(g.save("", USE_EXTENSION, nullptr));
+  std::string bytes = gv::test::readFile(path);
   EXPECT_EQ(at<std::int32_t>(bytes, 558 + (1 * 4 + 1) * 4), 11);
   EXPECT_EQ(at<std::int32_t>(bytes, 558 + (8 * 4 + 2) * 4), 88);
+  // From then on the file takes each cell at once (write-through).
+  g.setValue(3, 0, 30);
+  bytes = gv::test::readFile(path);
+  EXPECT_EQ(at<std::int32_t>(bytes, 558 + 3 * 4), 30);
 
   g.clear(-5);
   for (int r = 0; r < 10; ++r) {
@@ -283,17 +293,24 @@ TEST_F(EngineBinary, SaveAsOntoItsOwnFileKeepsEveryCell) {
   for (int i = 0; i < 6; ++i) EXPECT_EQ(g.getValue(i % 3, i / 3), i + 1.0);
 }
 
-TEST_F(EngineBinary, ZeroAndOneColumnGrids) {
+TEST_F(EngineBinary, GridsWithoutCellsAreRefused) {
   std::string bytes = gv::test::readFile(saveSample<dGrid>("one.bgd"));
   put<std::int32_t>(bytes, 0, 0);
   const std::string path = dir_.file("zero.bgd");
   gv::test::writeFile(path, bytes.substr(0, 562));
+  // No cells is no grid; a row buffer as wide as a lying column count
+  // is never allocated.
   for (bool inRam : {true, false}) {
     dGrid g;
-    ASSERT_TRUE(g.open(path.c_str(), inRam, USE_EXTENSION, nullptr));
-    EXPECT_EQ(g.getValue(0, 0), -99.0);
-    EXPECT_EQ(g.maximum(), -99.0);
+    EXPECT_FALSE(g.open(path.c_str(), inRam, USE_EXTENSION, nullptr));
+    EXPECT_EQ(g.LastErrorCode(), 404);
   }
+  put<std::int32_t>(bytes, 0, 2000000000);
+  put<std::int32_t>(bytes, 4, 0);
+  gv::test::writeFile(path, bytes.substr(0, 562));
+  dGrid wide;
+  EXPECT_FALSE(wide.open(path.c_str(), false, USE_EXTENSION, nullptr));
+  EXPECT_EQ(wide.LastErrorCode(), 404);
 }
 
 }  // namespace
@@ -386,6 +403,94 @@ TEST_F(EngineBinary, StatisticsOfReadCellsAgreeWithThePerCellRule) {
   shorts[16] = -30000;
   shorts[34] = 30000;
   checkStatisticsOfRead<sGrid>(dir_.file("s.bgd"), -1, shorts, -30000, 30000);
+}
+
+}  // namespace
+}  // namespace gv::raster
+
+namespace gv::raster {
+namespace {
+
+// A disk-based grid that was only read leaves its file as it was, bytes and
+// time stamp (here with bytes after the projection's terminator, which a
+// rewritten header would zero); a read-only file reads disk-based and
+// refuses the first change with 14.
+TEST_F(EngineBinary, ReadingDiskBasedWritesNothing) {
+  const std::string path = saveSample<fGrid>("in.bgd");
+  std::string bytes = gv::test::readFile(path);
+  bytes[44 + 4 + 10] = 'x';  // after "abc" and its terminator
+  gv::test::writeFile(path, bytes);
+  struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), old, 0), 0);
+  ::chmod(path.c_str(), 0444);
+  {
+    fGrid g;
+    ASSERT_TRUE(g.open(path.c_str(), false, USE_EXTENSION, nullptr));
+    EXPECT_EQ(g.getValue(2, 1), 6.0f);
+    EXPECT_EQ(g.maximum(), 6.0f);
+    EXPECT_TRUE(g.close());
+    ASSERT_TRUE(g.open(path.c_str(), false, USE_EXTENSION, nullptr));
+    if (::geteuid() != 0) {
+      g.setValue(0, 0, 5.0f);
+      EXPECT_EQ(g.LastErrorCode(), 14);
+      EXPECT_EQ(g.getValue(0, 0), 1.0f);
+    }
+  }
+  EXPECT_EQ(gv::test::readFile(path), bytes);
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mtim.tv_sec, 1000000000);
+  // A writable file opened disk-based takes changes and a changed header.
+  ::chmod(path.c_str(), 0644);
+  fGrid g;
+  ASSERT_TRUE(g.open(path.c_str(), false, USE_EXTENSION, nullptr));
+  g.setValue(1, 0, 7.5f);
+  fHeader h = g.getHeader();
+  h.setNotes("edited");
+  g.setHeader(h);
+  EXPECT_TRUE(g.close());
+  fGrid back;
+  ASSERT_TRUE(back.open(path.c_str(), true, USE_EXTENSION, nullptr));
+  EXPECT_EQ(back.getValue(1, 0), 7.5f);
+  EXPECT_EQ(back.getHeader().getNotes(), "edited");
+}
+
+int namesIn(const std::string& dir) {
+  int n = 0;
+  if (DIR* d = ::opendir(dir.c_str())) {
+    while (const dirent* e = ::readdir(d)) n += std::string(e->d_name) != "." && std::string(e->d_name) != "..";
+    ::closedir(d);
+  }
+  return n;
+}
+
+// A grid created disk-based that fails or is abandoned before its first
+// flush leaves the old target; a committed one replaces it whole.
+TEST_F(EngineBinary, CreatedDiskGridReplacesItsTargetOnlyWhenFlushed) {
+  const std::string path = dir_.file("out.bgd");
+  gv::test::writeFile(path, "old bytes");
+  sHeader h;
+  h.setNumberCols(5);
+  h.setNumberRows(4);
+  // Creation that fails midway (the file system full) leaves no trace.
+  gv::test::withFileSizeLimit(300, [&] {
+    sGrid g;
+    EXPECT_FALSE(g.initialize(path.c_str(), h, 9, false, USE_EXTENSION));
+    EXPECT_EQ(g.LastErrorCode(), 14);
+  });
+  EXPECT_EQ(gv::test::readFile(path), "old bytes");
+  EXPECT_EQ(namesIn(dir_.path()), 1);
+  {
+    sGrid g;
+    ASSERT_TRUE(g.initialize(path.c_str(), h, 9, false, USE_EXTENSION));
+    g.setValue(4, 3, 44);
+    EXPECT_EQ(gv::test::readFile(path), "old bytes");
+    EXPECT_EQ(namesIn(dir_.path()), 2);  // the target and the grid's temporary
+  }  // destruction closes, which flushes
+  sGrid back;
+  ASSERT_TRUE(back.open(path.c_str(), true, USE_EXTENSION, nullptr));
+  EXPECT_EQ(back.getValue(4, 3), 44);
+  EXPECT_EQ(back.getValue(0, 0), 9);
 }
 
 }  // namespace

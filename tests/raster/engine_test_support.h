@@ -2,6 +2,9 @@
 // file utilities.
 #pragma once
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +18,23 @@ inline std::vector<std::pair<int, std::string>>& progressReports() {
 }
 inline void recordProgress(int percent, const char* message) {
   progressReports().emplace_back(percent, message ? message : "");
+}
+
+// Runs f with writes limited to limit bytes per file (a write beyond fails
+// with EFBIG instead of raising SIGXFSZ).
+template <typename F>
+void withFileSizeLimit(rlim_t limit, F f) {
+  struct rlimit old {};
+  ::getrlimit(RLIMIT_FSIZE, &old);
+  struct sigaction ignore {}, previous {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGXFSZ, &ignore, &previous);
+  struct rlimit small = old;
+  small.rlim_cur = limit;
+  ::setrlimit(RLIMIT_FSIZE, &small);
+  f();
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  ::sigaction(SIGXFSZ, &previous, nullptr);
 }
 
 }  // namespace gv::test

@@ -28,6 +28,10 @@ GV_PLATFORM_API std::string directoryOf(const std::string& path);
 // size only at the end of the file or on an error). Retries interruptions.
 GV_PLATFORM_API std::size_t preadFull(int fd, void* data, std::size_t size, std::int64_t offset);
 GV_PLATFORM_API bool pwriteFull(int fd, const void* data, std::size_t size, std::int64_t offset);
+// Opens path (open(2) flags) only when it is a regular file: a directory
+// fails with EISDIR, a device, FIFO or socket with EINVAL, and opening a
+// FIFO never waits for a writer. -1 with errno set on failure.
+GV_PLATFORM_API int openRegularFile(const char* path, int flags);
 // Writes all of data at the descriptor's position.
 GV_PLATFORM_API bool writeAll(int fd, const void* data, std::size_t size);
 

@@ -167,6 +167,8 @@ class GV_RASTER_API typed_grid {
   bool asciiIsHeaderValue(std::string_view keyword, detail::TextScanner& in,
                           bool inFooter = false);
   bool asciiReadFooter(detail::TextScanner& in);
+  // False (15 recorded) when XllCenter or YllCenter is NaN or infinite.
+  bool asciiGeoreferenceIsFinite();
   bool asciiWriteMemoryToDisk(ProgressFn cb);
   bool asciiWriteHeader(gv::platform::ReplacingFile& out);
   bool asciiWriteFooter(gv::platform::ReplacingFile& out);
@@ -190,7 +192,13 @@ class GV_RASTER_API typed_grid {
   bool binaryReadRow(long row, T* into);
   bool binaryWriteFile(const std::string& filename, ProgressFn cb);
   bool binarySaveAs(const char* filename, ProgressFn cb);
+  // Closes the file; a grid created disk-based and never flushed loses its
+  // temporary, so its target stays as it was.
   void binaryCloseFile();
+  // A grid opened disk-based reads through a read-only descriptor; the
+  // first change reopens the file for writing. False (14 recorded) when it
+  // cannot be written.
+  bool binaryMakeWritable();
 
   // ---- ESRI grids (defined with ESRI grid access) ----
   bool esriReadDiskToMemory(ProgressFn cb);
@@ -236,6 +244,14 @@ class GV_RASTER_API typed_grid {
   std::vector<T> binaryNextRow_;
   long binaryCenterRow_ = -1;
   int binaryTypeCode_ = -1;
+  bool binaryWritable_ = false;
+  // The header as the file holds it (in the form we write): closing writes
+  // a header only when it changed.
+  std::vector<unsigned char> binaryHeaderOnDisk_;
+  // A grid created disk-based lives in a temporary beside its file until it
+  // is first flushed (close, or save without a name), so the target is the
+  // old file or the complete new grid, never a grid half filled.
+  std::unique_ptr<gv::platform::ReplacingFile> binaryPending_;
 
   // ESRI disk state: the open layer, its row window of columns + 1 four-byte
   // values each (float bits for a floating-point layer, 32-bit integers for
