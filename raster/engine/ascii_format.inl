@@ -211,7 +211,7 @@ bool typed_grid<T, H>::asciiReadDiskToMemory(ProgressFn cb) {
   detail::ProgressCounter::announce(cb, 0, "Allocating and Initializing Memory");
   if (!alloc()) return false;
 
-  detail::ProgressCounter progress(cb, "Reading Ascii Grid", total);
+  detail::ProgressCounter progress(cb, "Reading Ascii Grid", total, &closeRequested_);
   T* cell = cells_.get();
   for (std::int64_t done = 0; done < total; ++done) {
     T value{};
@@ -221,7 +221,10 @@ bool typed_grid<T, H>::asciiReadDiskToMemory(ProgressFn cb) {
     }
     cell[done] = value;
     noteReadValue(value);
-    progress.reached(done + 1);
+    if (!progress.reached(done + 1)) {
+      dealloc();
+      return false;
+    }
   }
   asciiReadFooter(in);
   if (!asciiGeoreferenceIsFinite()) {
@@ -278,7 +281,7 @@ bool typed_grid<T, H>::asciiWriteFile(const std::string& filename, ProgressFn cb
   const long rows = header_.getNumberRows();
   const long cols = header_.getNumberCols();
   const std::int64_t total = rows > 0 && cols > 0 ? static_cast<std::int64_t>(rows) * cols : 0;
-  detail::ProgressCounter progress(cb, "Writing Ascii Grid", total);
+  detail::ProgressCounter progress(cb, "Writing Ascii Grid", total, &closeRequested_);
   std::int64_t done = 0;
   for (long r = 0; r < rows && out.good(); ++r) {
     for (long c = 0; c < cols; ++c) {
@@ -287,7 +290,8 @@ bool typed_grid<T, H>::asciiWriteFile(const std::string& filename, ProgressFn cb
       char* end = detail::formatNumber(p, value);
       *end++ = ' ';
       out.advance(static_cast<std::size_t>(end - p));
-      progress.reached(++done);
+      // Closed by a callback: the temporary goes, the target stays.
+      if (!progress.reached(++done)) return false;
     }
     out.put('\n');
   }
@@ -307,8 +311,8 @@ bool typed_grid<T, H>::asciiWriteMemoryToDisk(ProgressFn cb) {
 template <typename T, typename H>
 bool typed_grid<T, H>::asciiSaveAs(const char* filename, ProgressFn cb) {
   if (!asciiWriteFile(filename, cb)) return false;
-  close();
-  return open(filename, true, ASCII_GRID, cb);
+  closeNow();
+  return openNow(filename, true, ASCII_GRID, cb);
 }
 
 template <typename T, typename H>

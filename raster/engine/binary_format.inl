@@ -160,7 +160,7 @@ bool typed_grid<T, H>::binaryReadDiskToMemory(ProgressFn cb) {
 
   const std::int64_t total = bytes / static_cast<std::int64_t>(sizeof(T));
   const std::int64_t chunk = static_cast<std::int64_t>(detail::kBinaryChunkBytes / sizeof(T));
-  detail::ProgressCounter progress(cb, "Reading Binary Grid", total);
+  detail::ProgressCounter progress(cb, "Reading Binary Grid", total, &closeRequested_);
   T* cells = cells_.get();
   for (std::int64_t done = 0; done < total;) {
     const std::int64_t k = std::min(chunk, total - done);
@@ -172,7 +172,10 @@ bool typed_grid<T, H>::binaryReadDiskToMemory(ProgressFn cb) {
     detail::cellsToFromLittleEndian(cells + done, static_cast<std::size_t>(k));
     noteReadValues(cells + done, static_cast<std::size_t>(k));
     done += k;
-    progress.reached(done);
+    if (!progress.reached(done)) {
+      dealloc();
+      return false;
+    }
   }
   return true;
 }
@@ -466,7 +469,7 @@ bool typed_grid<T, H>::binaryWriteFile(const std::string& filename, ProgressFn c
   const long rows = header_.getNumberRows();
   const long cols = header_.getNumberCols();
   const std::int64_t total = static_cast<std::int64_t>(cellCount());
-  detail::ProgressCounter progress(cb, "Binary Grid Write", total);
+  detail::ProgressCounter progress(cb, "Binary Grid Write", total, &closeRequested_);
   if (inRam_ && cells_) {
     const std::int64_t chunk = static_cast<std::int64_t>(detail::kBinaryChunkBytes / sizeof(T));
     std::vector<T> swapped;
@@ -480,7 +483,7 @@ bool typed_grid<T, H>::binaryWriteFile(const std::string& filename, ProgressFn c
       }
       out.write(data, static_cast<std::size_t>(k) * sizeof(T));
       done += k;
-      progress.reached(done);
+      if (!progress.reached(done)) return false;  // closed by a callback: the temporary goes
     }
   } else {
     std::vector<T> row(static_cast<std::size_t>(std::max<long>(cols, 0)));
@@ -490,7 +493,7 @@ bool typed_grid<T, H>::binaryWriteFile(const std::string& filename, ProgressFn c
       detail::cellsToFromLittleEndian(row.data(), row.size());
       out.write(row.data(), row.size() * sizeof(T));
       done += cols;
-      progress.reached(done);
+      if (!progress.reached(done)) return false;
     }
   }
   if (!out.commit()) {
@@ -508,8 +511,8 @@ bool typed_grid<T, H>::binaryWriteMemoryToDisk(ProgressFn cb) {
 template <typename T, typename H>
 bool typed_grid<T, H>::binarySaveAs(const char* filename, ProgressFn cb) {
   if (!binaryWriteFile(filename, cb)) return false;
-  close();
-  return open(filename, false, BINARY_GRID, cb);
+  closeNow();
+  return openNow(filename, false, BINARY_GRID, cb);
 }
 
 template <typename T, typename H>

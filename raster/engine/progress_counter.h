@@ -15,11 +15,14 @@ namespace gv::raster::detail {
 
 class ProgressCounter {
  public:
-  ProgressCounter(ProgressFn cb, const char* message, std::int64_t total)
+  // stop, when given, is read after every report: a callback that closed
+  // the grid sets it, and the operation then ends early (reached() false).
+  ProgressCounter(ProgressFn cb, const char* message, std::int64_t total, const bool* stop = nullptr)
       : tracker_(cb ? gv::frame::ProgressTracker::Sink([cb, message](int p) { cb(p, message); })
                     : gv::frame::ProgressTracker::Sink()),
         total_(total),
-        next_(cb && total > 0 ? unitsFor(1) : kNever) {}
+        next_(cb && total > 0 ? unitsFor(1) : kNever),
+        stop_(stop) {}
 
   // An explicit report before the loop (for example 0 with an opening
   // message), outside the growth rule.
@@ -27,12 +30,15 @@ class ProgressCounter {
     if (cb) cb(percent, message);
   }
 
-  // done units are finished.
-  void reached(std::int64_t done) {
+  // done units are finished. False when a report asked the operation to
+  // stop.
+  bool reached(std::int64_t done) {
     while (done >= next_) {
       tracker_.update(next_, total_);
       next_ = tracker_.last() >= 100 ? kNever : unitsFor(tracker_.last() + 1);
+      if (stop_ && *stop_) return false;
     }
+    return true;
   }
 
  private:
@@ -46,6 +52,7 @@ class ProgressCounter {
   gv::frame::ProgressTracker tracker_;
   std::int64_t total_;
   std::int64_t next_;
+  const bool* stop_;
 };
 
 }  // namespace gv::raster::detail

@@ -45,8 +45,58 @@ bool typed_grid<T, H>::holdsContent() const {
 }
 
 template <typename T, typename H>
+bool typed_grid<T, H>::finishOperation(bool ok) {
+  --busy_;
+  if (busy_ > 0 || !closeRequested_) return ok;
+  closeRequested_ = false;
+  closeNow();
+  return false;
+}
+
+// A grid busy with an operation (called back from inside it) takes no other:
+// its cells and files are in use.
+template <typename T, typename H>
 bool typed_grid<T, H>::open(const char* filename, bool inRam, GRID_TYPE type, ProgressFn cb) {
-  if (holdsContent()) close();
+  if (busy_ > 0) {
+    recordError(gv::frame::kUnrecoverableError);
+    return false;
+  }
+  ++busy_;
+  return finishOperation(openNow(filename, inRam, type, cb));
+}
+
+template <typename T, typename H>
+bool typed_grid<T, H>::initialize(const char* filename, H header, T initialValue, bool inRam, GRID_TYPE type) {
+  if (busy_ > 0) {
+    recordError(gv::frame::kUnrecoverableError);
+    return false;
+  }
+  ++busy_;
+  return finishOperation(initializeNow(filename, header, initialValue, inRam, type));
+}
+
+template <typename T, typename H>
+bool typed_grid<T, H>::save(const char* filename, GRID_TYPE type, ProgressFn cb) {
+  if (busy_ > 0) {
+    recordError(gv::frame::kUnrecoverableError);
+    return false;
+  }
+  ++busy_;
+  return finishOperation(saveNow(filename, type, cb));
+}
+
+template <typename T, typename H>
+bool typed_grid<T, H>::close() {
+  if (busy_ > 0) {
+    closeRequested_ = true;
+    return true;
+  }
+  return closeNow();
+}
+
+template <typename T, typename H>
+bool typed_grid<T, H>::openNow(const char* filename, bool inRam, GRID_TYPE type, ProgressFn cb) {
+  if (holdsContent()) closeNow();
   inRam_ = inRam;
   if (filename == nullptr || filename[0] == '\0') {
     recordError(gv::frame::kInvalidFilename);
@@ -69,9 +119,9 @@ bool typed_grid<T, H>::open(const char* filename, bool inRam, GRID_TYPE type, Pr
 }
 
 template <typename T, typename H>
-bool typed_grid<T, H>::initialize(const char* filename, H header, T initialValue, bool inRam,
-                                  GRID_TYPE type) {
-  close();
+bool typed_grid<T, H>::initializeNow(const char* filename, const H& header, T initialValue, bool inRam,
+                                     GRID_TYPE type) {
+  closeNow();
   inRam_ = inRam;
   filename_ = filename != nullptr ? filename : "";
   header_ = header;
@@ -106,7 +156,7 @@ bool typed_grid<T, H>::initialize(const char* filename, H header, T initialValue
 }
 
 template <typename T, typename H>
-bool typed_grid<T, H>::close() {
+bool typed_grid<T, H>::closeNow() {
   if (inRam_) {
     dealloc();
     return true;
@@ -127,7 +177,7 @@ void typed_grid<T, H>::abandon() {
 }
 
 template <typename T, typename H>
-bool typed_grid<T, H>::save(const char* filename, GRID_TYPE type, ProgressFn cb) {
+bool typed_grid<T, H>::saveNow(const char* filename, GRID_TYPE type, ProgressFn cb) {
   const bool named = filename != nullptr && filename[0] != '\0';
   try {
     if (inRam_) {

@@ -189,7 +189,8 @@ void deleteIfExists(const FunctionTable& f, const std::string& name) {
 // memory leaves an existing layer alone. (The library has no rename, so a
 // layer cannot be written aside and moved over the old one.)
 template <typename T, typename H, typename CellAt>
-long writeLayer(const FunctionTable& f, const std::string& name, const H& header, CellAt cellAt, ProgressFn cb) {
+long writeLayer(const FunctionTable& f, const std::string& name, const H& header, CellAt cellAt, ProgressFn cb,
+               const bool* stop) {
   const long cols = header.getNumberCols();
   const long rows = header.getNumberRows();
   Row buffer;
@@ -210,7 +211,7 @@ long writeLayer(const FunctionTable& f, const std::string& name, const H& header
   f.GetMissingFloat(&missingFloat);
   const T nodata = header.getNodataValue();
   buffer[static_cast<size_t>(std::max(cols, 0L))] = missingWord<T>(missingFloat);
-  detail::ProgressCounter progress(cb, "Writing Esri Grid", rows);
+  detail::ProgressCounter progress(cb, "Writing Esri Grid", rows, stop);
   for (long r = 0; r < rows; ++r) {
     for (long c = 0; c < cols; ++c) buffer[c] = wordFromCell<T>(cellAt(c, r), nodata, missingFloat);
     // A negative result is a row the library could not write: a layer with
@@ -220,7 +221,11 @@ long writeLayer(const FunctionTable& f, const std::string& name, const H& header
       deleteIfExists(f, name);
       return frame::kCouldntCreateFile;
     }
-    progress.reached(r);
+    if (!progress.reached(r)) {  // the grid was closed by a callback
+      f.CellLyrClose(handle);
+      deleteIfExists(f, name);
+      return frame::kCouldntCreateFile;
+    }
   }
   f.CellLyrClose(handle);
   return 0;
@@ -292,7 +297,7 @@ bool typed_grid<T, H>::esriReadDiskToMemory(ProgressFn cb) {
   }
   const std::uint32_t missing = missingWord<T>(missingFloat);
   ReadStatistics<T> stats(nodata);
-  detail::ProgressCounter progress(cb, "Reading Esri Grid", layer.rows);
+  detail::ProgressCounter progress(cb, "Reading Esri Grid", layer.rows, &closeRequested_);
   for (long r = 0; r < layer.rows; ++r) {
     // A row the library fails to deliver reads as missing, never as the
     // previous row's values.
@@ -307,7 +312,11 @@ bool typed_grid<T, H>::esriReadDiskToMemory(ProgressFn cb) {
         stats.note(cells[c]);
       }
     }
-    progress.reached(r);
+    if (!progress.reached(r)) {
+      f.CellLyrClose(layer.handle);
+      dealloc();
+      return false;
+    }
   }
   f.CellLyrClose(layer.handle);
   cachedMaximum_ = stats.maximum;
@@ -366,7 +375,7 @@ bool typed_grid<T, H>::esriWriteMemoryToDisk(ProgressFn cb) {
   }
   T* const* rows = rows_.get();
   const auto cellAt = [rows](long c, long r) { return rows[r][c]; };
-  if (const long failure = writeLayer<T>(f, filename_, header_, cellAt, cb)) {
+  if (const long failure = writeLayer<T>(f, filename_, header_, cellAt, cb, &closeRequested_)) {
     recordError(failure);
     return false;
   }
@@ -517,12 +526,12 @@ bool typed_grid<T, H>::esriSaveAs(const char* filename, ProgressFn cb) {
     return esriWriteDiskToDisk();
   }
   const auto cellAt = [this](long c, long r) { return getValue(static_cast<int>(c), static_cast<int>(r)); };
-  if (const long failure = writeLayer<T>(f, target, header_, cellAt, cb)) {
+  if (const long failure = writeLayer<T>(f, target, header_, cellAt, cb, &closeRequested_)) {
     recordError(failure);
     return false;
   }
-  close();
-  return open(target.c_str(), false, ESRI_GRID, cb);
+  closeNow();
+  return openNow(target.c_str(), false, ESRI_GRID, cb);
 }
 
 template <typename T, typename H>

@@ -265,6 +265,21 @@ class GV_RASTER_API typed_grid {
   float esriMissingFloat_ = 0.0f;
 
   long lastError_ = 0;
+
+  // Re-entrancy: open, initialize and save may call back into the client
+  // (progress), which may close this very grid. While one of them runs the
+  // close is only noted; the operation stops at its next report (a save's
+  // temporary is removed, its target untouched) and the close is done when
+  // it returns.
+  int busy_ = 0;
+  bool closeRequested_ = false;
+  bool closeNow();
+  bool openNow(const char* filename, bool inRam, GRID_TYPE type, ProgressFn cb);
+  bool initializeNow(const char* filename, const H& header, T initialValue, bool inRam, GRID_TYPE type);
+  bool saveNow(const char* filename, GRID_TYPE type, ProgressFn cb);
+  // Ends an operation begun while not busy: a close asked for meanwhile is
+  // done now, and the operation's result becomes false.
+  bool finishOperation(bool ok);
 };
 
 extern template class typed_grid<double, dHeader>;

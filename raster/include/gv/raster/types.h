@@ -4,6 +4,8 @@
 // in binary grid files.
 #pragma once
 
+#include <cstddef>
+
 namespace gv::raster {
 
 // File format of a grid.
@@ -27,8 +29,36 @@ enum DATA_TYPE {
 
 // Progress callback of the engine: an integer percentage and a message
 // naming the operation. Reports are made only when the percentage grows
-// within one operation; a null pointer means no reports. Failures are never
-// reported through it.
-using ProgressFn = void (*)(int percent, const char* message);
+// within one operation; an empty ProgressFn (nullptr) means no reports.
+// Failures are never reported through it.
+//
+// It is a plain function, or a function with a context pointer handed back
+// on every report, so that each caller's reports reach that caller (several
+// grids may be reading at once, one inside another's callback) without any
+// module-wide target.
+class ProgressFn {
+ public:
+  using Plain = void (*)(int percent, const char* message);
+  using WithContext = void (*)(void* context, int percent, const char* message);
+
+  constexpr ProgressFn() = default;
+  constexpr ProgressFn(std::nullptr_t) {}
+  constexpr ProgressFn(Plain fn) : plain_(fn) {}
+  constexpr ProgressFn(WithContext fn, void* context) : withContext_(fn), context_(context) {}
+
+  explicit constexpr operator bool() const { return plain_ != nullptr || withContext_ != nullptr; }
+  void operator()(int percent, const char* message) const {
+    if (withContext_) {
+      withContext_(context_, percent, message);
+    } else if (plain_) {
+      plain_(percent, message);
+    }
+  }
+
+ private:
+  Plain plain_ = nullptr;
+  WithContext withContext_ = nullptr;
+  void* context_ = nullptr;
+};
 
 }  // namespace gv::raster
