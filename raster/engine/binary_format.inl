@@ -255,7 +255,32 @@ bool typed_grid<T, H>::binaryReadRow(long row, T* into) {
 }
 
 template <typename T, typename H>
+bool typed_grid<T, H>::binaryFlushRows() {
+  const long centre = binaryCenterRow_;
+  std::vector<T>* buffers[3] = {&binaryPreviousRow_, &binaryCurrentRow_, &binaryNextRow_};
+  bool ok = true;
+  for (int i = 0; i < 3; ++i) {
+    if (!binaryDirty_[i]) continue;
+    binaryDirty_[i] = false;
+    const long r = centre - 1 + i;
+    if (r < 0 || r >= header_.getNumberRows()) continue;
+    std::vector<T> row = *buffers[i];
+    detail::cellsToFromLittleEndian(row.data(), row.size());
+    const std::int64_t offset =
+        binaryDataOffset_ + static_cast<std::int64_t>(r) * header_.getNumberCols() * static_cast<std::int64_t>(sizeof(T));
+    if (!gv::platform::pwriteFull(binaryFile_, row.data(), row.size() * sizeof(T), offset)) ok = false;
+  }
+  if (!ok) {
+    // Cells are lost: the new grid must never replace its target.
+    recordError(gv::frame::kCouldntCreateFile);
+    if (binaryPending_) binaryPending_->fail();
+  }
+  return ok;
+}
+
+template <typename T, typename H>
 void typed_grid<T, H>::binaryBufferRows(long row) {
+  binaryFlushRows();
   const long rows = header_.getNumberRows();
   const auto load = [&](long r, std::vector<T>& buffer) {
     if (r < 0 || r >= rows || !binaryReadRow(r, buffer.data())) {
@@ -265,6 +290,7 @@ void typed_grid<T, H>::binaryBufferRows(long row) {
   // Moving the window by one row keeps the two rows it still covers, so a
   // row-by-row scan reads each row from the file once.
   const long centre = binaryCenterRow_;
+  // (Every buffer is clean here: binaryFlushRows ran.)
   if (centre >= 0 && row == centre + 1) {
     std::swap(binaryPreviousRow_, binaryCurrentRow_);
     std::swap(binaryCurrentRow_, binaryNextRow_);
@@ -306,6 +332,19 @@ T typed_grid<T, H>::binaryGetValueDisk(int column, int row) {
 template <typename T, typename H>
 void typed_grid<T, H>::binarySetValueDisk(int column, int row, T value) {
   if (binaryFile_ < 0 || !binaryMakeWritable()) return;
+  // A grid still in its temporary is seen by no one else: cells written in
+  // the window stay there until the window moves or the grid is flushed,
+  // so filling a new grid writes each row once, not each cell.
+  if (binaryPending_ && !binaryCurrentRow_.empty()) {
+    const long centre = binaryCenterRow_;
+    if (row >= centre - 1 && row <= centre + 1) {
+      const int i = static_cast<int>(row - centre + 1);
+      std::vector<T>& buffer = i == 0 ? binaryPreviousRow_ : i == 1 ? binaryCurrentRow_ : binaryNextRow_;
+      buffer[static_cast<std::size_t>(column)] = value;
+      binaryDirty_[i] = true;
+      return;
+    }
+  }
   unsigned char bytes[sizeof(T)];
   detail::storeLittleEndian<T>(bytes, value);
   const std::int64_t offset =
@@ -347,6 +386,7 @@ bool writeRepeated(V value, std::int64_t count, Put put) {
 template <typename T, typename H>
 void typed_grid<T, H>::binaryClearDisk(T value) {
   if (binaryFile_ < 0 || !binaryMakeWritable()) return;
+  binaryDirty_[0] = binaryDirty_[1] = binaryDirty_[2] = false;  // every cell is overwritten
   const std::int64_t total = static_cast<std::int64_t>(cellCount());
   const bool written =
       detail::writeRepeated(value, total, [&](const unsigned char* data, std::size_t size, std::int64_t done) {
@@ -371,6 +411,7 @@ void typed_grid<T, H>::binaryClearDisk(T value) {
 template <typename T, typename H>
 bool typed_grid<T, H>::binaryWriteDiskToDisk() {
   if (binaryFile_ < 0) return false;
+  if (!binaryFlushRows()) return false;
   // An unchanged header is not rewritten: closing a grid that was only read
   // leaves its file as it was, bytes and time stamps.
   std::vector<unsigned char> bytes = binaryHeaderBytes();
@@ -524,6 +565,7 @@ void typed_grid<T, H>::binaryCloseFile() {
   }
   binaryFile_ = -1;
   binaryWritable_ = false;
+  binaryDirty_[0] = binaryDirty_[1] = binaryDirty_[2] = false;
   binaryHeaderOnDisk_.clear();
   binaryPreviousRow_ = std::vector<T>();
   binaryCurrentRow_ = std::vector<T>();

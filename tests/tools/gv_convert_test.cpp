@@ -39,7 +39,9 @@ TEST_F(ConvertTest, AsciiToBinaryAndBackKeepsEverything) {
   const GvRun viaBinary = runGv({"info", "--json", dir_.file("c.asc")});
   const GvRun direct = runGv({"info", "--json", small});
   EXPECT_EQ(viaBinary.out, direct.out);
-  EXPECT_EQ(fileSize(dir_.file("b.bgd")), 562 + 6 * 8);  // a double grid
+  // Every value (0.1, 2.5, -9999, 4, 5, 6.75) reads back the same from a
+  // float: a float grid, half the bytes of doubles.
+  EXPECT_EQ(fileSize(dir_.file("b.bgd")), 558 + 6 * 4);
 }
 
 TEST_F(ConvertTest, TypeChangesTheCellsAsTheObjectsConvertThem) {
@@ -138,14 +140,24 @@ TEST_F(ConvertTest, DiskBasedConversionStaysInBoundedMemory) {
   const GvRun baseline = runGv({"info", writeSmallAscii()});
   ASSERT_EQ(baseline.status, 0);
 
-  const GvRun run = runGv({"convert", "--disk", big, dir_.file("copy.bgd")});
-  ASSERT_EQ(run.status, 0) << run.err;
-  // A quarter of the grid leaves room for buffers (and for a sanitizer's
-  // red zones) and is still far below holding the grid.
-  const long grown = run.peakKilobytes - baseline.peakKilobytes;
-  EXPECT_LT(grown, kGridKilobytes / 4) << "peak " << run.peakKilobytes << " kB, baseline " << baseline.peakKilobytes
-                                       << " kB";
-  EXPECT_EQ(readFile(dir_.file("copy.bgd")), readFile(big));
+  // The same cell type (a copy of the file), and the smallest type that
+  // holds every cell (c - r: whole numbers in the short range), which reads
+  // the grid once to choose and once to copy.
+  for (const char* type : {"float", ""}) {
+    const std::string out = dir_.file(std::string("copy-") + type + ".bgd");
+    const GvRun run = *type ? runGv({"convert", "--disk", big, out, "--type", type}) : runGv({"convert", "--disk", big, out});
+    ASSERT_EQ(run.status, 0) << run.err;
+    // A quarter of the grid leaves room for buffers (and for a sanitizer's
+    // red zones) and is still far below holding the grid.
+    const long grown = run.peakKilobytes - baseline.peakKilobytes;
+    EXPECT_LT(grown, kGridKilobytes / 4) << type << ": peak " << run.peakKilobytes << " kB, baseline "
+                                         << baseline.peakKilobytes << " kB";
+  }
+  EXPECT_TRUE(readFile(dir_.file("copy-float.bgd")) == readFile(big));
+  EXPECT_EQ(fileSize(dir_.file("copy-.bgd")), 556 + 2L * kSide * kSide);
+  const GvRun info = runGv({"info", "--json", dir_.file("copy-.bgd")});
+  EXPECT_NE(info.out.find("\"dataType\": \"short\""), std::string::npos) << info.out;
+  EXPECT_NE(info.out.find("\"min\": -3999, \"max\": 3999"), std::string::npos) << info.out;
 
   // Without --disk the same conversion holds the grid: the bound above is
   // one the in-memory path does not meet.

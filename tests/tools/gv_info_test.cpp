@@ -62,9 +62,12 @@ TEST_F(InfoTest, FailuresPrintTheCodeAndTheTableText) {
       {dir_.file("missing"), "gv: error 12: Couldn't open file.\n"},
       {dir_.file("notes.txt"), "gv: error 13: Unsupported file extension\n"},
       {dir_.file("dem"), "gv: error 13: Unsupported file extension\n"},
-      {dir_.file("bad.bgd"), "gv: error 402: Invalid Data Type\n"},
+      {dir_.file("bad.bgd"),
+       "gv: error 402: Invalid Data Type\n"
+       "gv: the file's cell type cannot be read: a binary grid's type code (byte 40) must be 0 to 3\n"},
       {dir_.file("cut.asc"), "gv: error 15: Invalid File\n"},
-      {dir_.path(), "gv: error 402: Invalid Data Type\n"},  // an ESRI grid, and no ESRI library to read it
+      // A directory is taken for an ESRI grid; this one is none.
+      {dir_.path(), "gv: error 12: Couldn't open file.: " + dir_.path() + ": is a directory\n"},
   };
   for (const Case& c : cases) {
     const GvRun run = runGv({"info", c.file});

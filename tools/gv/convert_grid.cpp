@@ -123,13 +123,18 @@ int convertGrid(const ConvertJob& job) {
   in->Open(inName.get(), gvUnknown, disk ? 0 : -1, gvUseExtension, &reporter, &ok);
   if (!ok) {
     reporter.finishBar();
-    return failFrom(in.get());
+    return failOpen(in.get(), inPath);
   }
 
   gvDataType current = gvUnknown;
   in->get_DataType(&current);
+  // Without --type a binary output takes the smallest cell type that holds
+  // every value exactly (an ASCII grid of whole numbers read as doubles
+  // becomes a short grid, not one of doubles). An ASCII output writes the
+  // same text in any type that holds the values, so it keeps the input's.
+  if (!typeGiven && gridFormatOfName(outPath) == "binary") wanted = smallestExactType(in.get(), current);
   int status = kExitOk;
-  if (!typeGiven || wanted == current) {
+  if (wanted == gvUnknown || wanted == current) {
     Bstr outName(outPath);
     in->Save(outName.get(), gvUseExtension, &reporter, &ok);
     reporter.finishBar();

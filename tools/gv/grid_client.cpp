@@ -44,6 +44,63 @@ int failFrom(IgvGrid* grid) {
   return failWithCode(grid, code);
 }
 
+namespace {
+
+bool isDirectory(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// Whether a directory holds what every ESRI grid has: its header file.
+bool looksLikeEsriGrid(const std::string& path) {
+  std::string header = path;
+  while (header.size() > 1 && (header.back() == '/' || header.back() == '\\')) header.pop_back();
+  return pathExists(header + "/hdr.adf");
+}
+
+bool esriGridsUsable() {
+  ComPtr<IgvESRIGridManager> manager;
+  if (FAILED(gv::platform::createInstance("Gvraster.gvESRIGridManager", manager)) || !manager) return false;
+  VARIANT_BOOL usable = 0;
+  manager->CanUseESRIGrids(&usable);
+  return usable != 0;
+}
+
+// One line after the table's text where that text alone would mislead.
+const char* detailOf(long code) {
+  switch (code) {
+    case gv::typelib::kRowsOrColumnsZero:
+      return "a grid needs columns and rows above zero and a positive cell size";
+    case gv::typelib::kInvalidDataType:
+      return "the file's cell type cannot be read: a binary grid's type code (byte 40) must be 0 to 3";
+    case gv::typelib::kIncompatibleDataType:
+      return "the binary header holds a negative size, a cell size that is not positive, or another cell type";
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace
+
+int failOpen(IgvGrid* grid, const std::string& path) {
+  LONG code = 0;
+  grid->get_LastErrorCode(&code);
+  if (isDirectory(path)) {
+    // A directory is read as an ESRI grid; one that is none (or cannot be
+    // told from one without ESRI's library) is not "Invalid Data Type".
+    const bool noLayer = code == gv::typelib::kInvalidDataType || code == gv::typelib::kInvalidGridFileType ||
+                         code == gv::typelib::kEsriDllNotInitialized || code == gv::typelib::kEsriLayerOpenFailed;
+    if (noLayer && !looksLikeEsriGrid(path))
+      return fail(gv::typelib::kCouldntOpenFile,
+                  std::string(gv::typelib::errorText(gv::typelib::kCouldntOpenFile)) + ": " + path + ": is a directory");
+    if (noLayer && !esriGridsUsable()) code = gv::typelib::kEsriDllNotInitialized;
+  }
+  if (code == 0) return failPlain("the grid operation failed without an error code");
+  const int status = fail(code, std::string(gv::typelib::errorText(code)));
+  if (const char* detail = detailOf(code)) std::fprintf(stderr, "gv: %s\n", detail);
+  return status;
+}
+
 const char* dataTypeName(gvDataType type) {
   switch (type) {
     case gvShort: return "short";

@@ -37,4 +37,15 @@ std::string gridFormatOfName(const std::string& path);
 
 bool pathExists(const std::string& path);
 
+// The smallest cell type (short, long, float, double) that holds every cell
+// and the no-data value of grid exactly: whole numbers in the short or long
+// range, and decimals whose shortest text reads back the same from the
+// nearest float. Never wider than current, the grid's own type.
+gvDataType smallestExactType(IgvGrid* grid, gvDataType current);
+
+// "gv: error CODE: MESSAGE" for a failed Open of path, with one line of
+// detail where the table's text alone would mislead, and 12 "is a
+// directory" for a directory that is no ESRI grid.
+int failOpen(IgvGrid* grid, const std::string& path);
+
 }  // namespace gv::cli

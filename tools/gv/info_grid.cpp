@@ -23,7 +23,7 @@ int describeGrid(const std::string& path, bool json, bool progressLines) {
   VARIANT_BOOL opened = 0;
   grid->Open(name.get(), gvUnknown, -1, gvUseExtension, &reporter, &opened);
   reporter.finishBar();
-  if (!opened) return failFrom(grid.get());
+  if (!opened) return failOpen(grid.get(), path);
 
   gvDataType type = gvUnknown;
   grid->get_DataType(&type);

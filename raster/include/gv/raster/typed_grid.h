@@ -199,6 +199,10 @@ class GV_RASTER_API typed_grid {
   // first change reopens the file for writing. False (14 recorded) when it
   // cannot be written.
   bool binaryMakeWritable();
+  // Writes the window's rows that hold cells not yet in the file (a grid in
+  // its temporary only); false (14 recorded, the temporary marked failed)
+  // when the file did not take them.
+  bool binaryFlushRows();
 
   // ---- ESRI grids (defined with ESRI grid access) ----
   bool esriReadDiskToMemory(ProgressFn cb);
@@ -245,6 +249,7 @@ class GV_RASTER_API typed_grid {
   long binaryCenterRow_ = -1;
   int binaryTypeCode_ = -1;
   bool binaryWritable_ = false;
+  bool binaryDirty_[3] = {false, false, false};  // previous, current, next
   // The header as the file holds it (in the form we write): closing writes
   // a header only when it changed.
   std::vector<unsigned char> binaryHeaderOnDisk_;
