@@ -264,11 +264,18 @@ bool typed_grid<T, H>::binaryFlushRows() {
     binaryDirty_[i] = false;
     const long r = centre - 1 + i;
     if (r < 0 || r >= header_.getNumberRows()) continue;
-    std::vector<T> row = *buffers[i];
-    detail::cellsToFromLittleEndian(row.data(), row.size());
     const std::int64_t offset =
         binaryDataOffset_ + static_cast<std::int64_t>(r) * header_.getNumberCols() * static_cast<std::int64_t>(sizeof(T));
-    if (!gv::platform::pwriteFull(binaryFile_, row.data(), row.size() * sizeof(T), offset)) ok = false;
+    const std::vector<T>& row = *buffers[i];
+    bool written;
+    if constexpr (std::endian::native == std::endian::little) {
+      written = gv::platform::pwriteFull(binaryFile_, row.data(), row.size() * sizeof(T), offset);
+    } else {
+      std::vector<T> swapped = row;
+      detail::cellsToFromLittleEndian(swapped.data(), swapped.size());
+      written = gv::platform::pwriteFull(binaryFile_, swapped.data(), swapped.size() * sizeof(T), offset);
+    }
+    if (!written) ok = false;
   }
   if (!ok) {
     // Cells are lost: the new grid must never replace its target.

@@ -73,6 +73,7 @@ TEST_P(InterruptTest, TargetIsOldOrNewAfterEveryKill) {
   ASSERT_GT(fresh.size(), 1000000u);
 
   int sawOld = 0, sawNew = 0;
+  std::vector<pid_t> killed;  // by SIGKILL: their temporaries may remain
   const int signals[] = {SIGKILL, SIGKILL, SIGKILL, SIGKILL, SIGTERM};
   for (int step = 0; step < 5; ++step) {
     const int signal = signals[step];
@@ -88,10 +89,13 @@ TEST_P(InterruptTest, TargetIsOldOrNewAfterEveryKill) {
     EXPECT_TRUE(now == old || now == fresh) << "the target holds " << now.size() << " bytes, neither old nor new";
     sawOld += now == old;
     sawNew += now == fresh;
+    if (signal == SIGKILL) killed.push_back(gv);
     for (const std::string& name : temporaries()) {
-      // A temporary names its target and the process that wrote it.
-      EXPECT_EQ(name.rfind("." + std::string(kind.out) + ".gvtmp-" + std::to_string(gv) + "-", 0), 0u) << name;
-      EXPECT_EQ(signal, SIGKILL) << "SIGTERM left " << name;
+      // A temporary names its target and a process killed by SIGKILL.
+      bool known = false;
+      for (pid_t pid : killed)
+        known = known || name.rfind("." + std::string(kind.out) + ".gvtmp-" + std::to_string(pid) + "-", 0) == 0;
+      EXPECT_TRUE(known) << name;
     }
   }
   EXPECT_EQ(sawOld + sawNew, 5);
