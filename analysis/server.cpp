@@ -2,11 +2,19 @@
 // points and the registry entries from this table.
 #include "gv/frame/server.h"
 #include "gv/typelib/gvanalysis_dispatch.h"
+#include "objects/classes.h"
 
 namespace gv::frame {
 
 const ServerDescription& serverDescription() {
-  static const ServerDescription description{&gv::typelib::gvanalysisLibrary, nullptr, 0};
+  static const ClassEntry classes[] = {
+      {&CLSID_gvColorInfo, &gv::analysis::objects::createColorInfo},
+      {&CLSID_gvBreakInfo, &gv::analysis::objects::createBreakInfo},
+      {&CLSID_gvVector, &gv::analysis::objects::createVector},
+      {&CLSID_gvConversion, &gv::analysis::objects::createConversion},
+  };
+  static const ServerDescription description{&gv::typelib::gvanalysisLibrary, classes,
+                                             sizeof classes / sizeof classes[0]};
   return description;
 }
 

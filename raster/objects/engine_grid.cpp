@@ -55,6 +55,22 @@ class TypedEngineGrid final : public EngineGrid {
   void setValue(long column, long row, double value) override {
     grid_.setValue(static_cast<int>(column), static_cast<int>(row), cellFromDouble<T>(value));
   }
+  void getRow(long row, long first, long count, double* out) override {
+    const H header = grid_.getHeader();
+    T** rows = grid_.getArrayPtr();
+    if (rows && row >= 0 && row < header.getNumberRows() && first >= 0 && count <= header.getNumberCols() &&
+        first <= header.getNumberCols() - count) {
+      const T* cells = rows[row] + first;
+      for (long i = 0; i < count; ++i) out[i] = static_cast<double>(cells[i]);
+      return;
+    }
+    for (long i = 0; i < count; ++i)
+      out[i] = static_cast<double>(grid_.getValue(static_cast<int>(first + i), static_cast<int>(row)));
+  }
+  void setRow(long row, long first, long count, const double* values) override {
+    for (long i = 0; i < count; ++i)
+      grid_.setValue(static_cast<int>(first + i), static_cast<int>(row), cellFromDouble<T>(values[i]));
+  }
   void clear(double value) override { grid_.clear(cellFromDouble<T>(value)); }
   void maximum(VARIANT* out) override { cellToVariant(grid_.maximum(), out); }
   void minimum(VARIANT* out) override { cellToVariant(grid_.minimum(), out); }

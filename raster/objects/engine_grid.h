@@ -45,6 +45,10 @@ class EngineGrid {
   virtual void getValue(long column, long row, VARIANT* out) = 0;
   // value already converted to double; outside the grid: engine code 1.
   virtual void setValue(long column, long row, double value) = 0;
+  // Cells first .. first + count - 1 of row, each as getValue gives it
+  // (as a double) and each written as setValue writes it.
+  virtual void getRow(long row, long first, long count, double* out) = 0;
+  virtual void setRow(long row, long first, long count, const double* values) = 0;
   virtual void clear(double value) = 0;
   virtual void maximum(VARIANT* out) = 0;
   virtual void minimum(VARIANT* out) = 0;

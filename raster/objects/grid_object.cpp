@@ -13,6 +13,7 @@
 #include "gv/frame/server.h"
 #include "gv/frame/variant_values.h"
 #include "gv/raster/grid_manager.h"
+#include "grid_rows.h"
 #include "gv/typelib/gvraster_bases.h"
 #include "progress_relay.h"
 
@@ -53,6 +54,12 @@ void shortZero(VARIANT& out) {
 class Grid final : public gv::frame::ObjectBase<IgvGrid> {
  public:
   ~Grid() override { releaseProgressTarget(&common_); }
+
+  // The row companion (grid_rows.h) besides the default interface.
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
+    if (object && riid == IID_IgvGridRows) return queryGridRows(this, engine_, common_, object);
+    return ObjectBase::QueryInterface(riid, object);
+  }
 
  private:
   void getHeader(IgvHeader*& pVal) override {
