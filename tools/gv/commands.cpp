@@ -8,6 +8,7 @@ int runUnregister(const Args& args);
 int runClasses(const Args& args);
 int runInfo(const Args& args);
 int runConvert(const Args& args);
+int runRender(const Args& args);
 
 const std::vector<Command>& commands() {
   static const std::vector<Command> table = {
@@ -39,6 +40,24 @@ const std::vector<Command>& commands() {
        "--progress prints one 'PERCENT MESSAGE' line per progress report instead of the bar shown\n"
        "on a terminal.",
        &runConvert},
+      {"render",
+       "render DEM OUT [--preset NAME|0..7] [--coloring hillshade|gradient|random] "
+       "[--model linear|log|exponential] [--azimuth DEG] [--elevation DEG] [--ambient X] [--light X] "
+       "[--nodata-color RRGGBB] [--no-world-file] [--progress]",
+       "colour and hillshade a grid into an image",
+       "Opens the grid DEM, fills a colour scheme from its minimum and maximum with a preset\n"
+       "(default summermountains; 0 to 7 or a name, with or without 'gv', any case: fallleaves,\n"
+       "summermountains, desert, glaciers, meadow, valleyfires, deadsea, highway1), renders it\n"
+       "one pixel per cell and saves OUT by its extension (.bmp, .gif, .ppm) with a world file\n"
+       "beside it (.bpw, .gpw, .ppw) unless --no-world-file is given. --coloring and --model\n"
+       "apply to every break (default hillshade, linear). --azimuth and --elevation (degrees,\n"
+       "whole degrees are used) set the light; when only one is given the other is the scheme's\n"
+       "(azimuth 90, elevation 45); with neither the scheme's initial light is used. --ambient and\n"
+       "--light are the ambient and direct light intensities (0 to 1, default 0.7). --nodata-color\n"
+       "colours cells without data or outside every break (six hex digits, optional '#', default\n"
+       "000000). --progress prints one 'PERCENT MESSAGE' line per progress report instead of the\n"
+       "bar shown on a terminal.",
+       &runRender},
   };
   return table;
 }
