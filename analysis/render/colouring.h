@@ -54,8 +54,13 @@ bool blendWeights(double z, const BreakColours& b, Weights& out);
 
 // The hillshading factor of a cell whose stencil holds a, b and c: the
 // terrain normal from the fixed 30-unit spacing, lit by the scheme's light.
-// At most 1; it has no lower bound.
-double shadingFactor(double a, double b, double c, const Lighting& lighting);
+// At most 1; it has no lower bound. It depends on the differences only:
+// fall = a - b (along U = (-30, fall, 0)) and rise = a - c (along
+// W = (0, rise, 30)).
+double shadingOf(double fall, double rise, const Lighting& lighting);
+inline double shadingFactor(double a, double b, double c, const Lighting& lighting) {
+  return shadingOf(a - b, a - c, lighting);
+}
 
 // The low 8 bits of the remainder of trunc(x) by 256 with x's sign, so 256
 // gives 0 and -5 gives 251. Values no integer holds count as 0.
@@ -65,9 +70,16 @@ inline std::uint32_t channelOf(double x) {
   return static_cast<std::uint32_t>(n % 256) & 0xFFu;
 }
 
-// Each channel: trunc(J x high + I x low), the gradient colour.
-std::uint32_t gradientColour(const BreakColours& b, const Weights& w);
 // Each channel: trunc((J x high + I x low) x s), the hillshaded colour.
-std::uint32_t shadedColour(const BreakColours& b, const Weights& w, double s);
+inline std::uint32_t shadedColour(const BreakColours& b, const Weights& w, double s) {
+  auto channel = [&](int shift) {
+    const double high = (b.high >> shift) & 0xFFu, low = (b.low >> shift) & 0xFFu;
+    return channelOf((w.j * high + w.i * low) * s);
+  };
+  return channel(16) * 65536u + channel(8) * 256u + channel(0);
+}
+// Each channel: trunc(J x high + I x low), the gradient colour (the same
+// as shading by 1, which is exact).
+inline std::uint32_t gradientColour(const BreakColours& b, const Weights& w) { return shadedColour(b, w, 1.0); }
 
 }  // namespace gv::analysis

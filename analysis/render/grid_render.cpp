@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "render/shading_rows.h"
+
 namespace gv::analysis {
 namespace {
 
@@ -26,32 +28,58 @@ std::int64_t nextReportAt(int last, std::int64_t total) {
   return static_cast<std::int64_t>((needed + 99) / 100);
 }
 
+// What the first pass over a row decided for a cell.
+enum CellKind : std::uint8_t {
+  kDone,       // the pixel's colour is known (no-data, no break, random)
+  kUnwritten,  // the pixel keeps the canvas
+  kBlend,      // a gradient: weights and colour in the last pass
+  kShade,      // hillshaded: shading factor, then weights and colour
+};
+
 }  // namespace
 
+// A row goes in three passes with the same outcome as taking each cell from
+// start to end: the first finds each cell's break and stencil in cell order
+// (reporting progress before the cell it belongs to, and asking the breaks
+// for their colours again after each report), the second computes the
+// shading factors of the whole row in vector lanes, the last blends the
+// colours in cell order (the weights of a cell whose break has no valid
+// model are those of the last cell before it that had one).
 void renderGrid(const RenderSettings& s, CellSource& cells, PixelSink& pixels, BreakSource& breaks,
                 const RenderProgress& progress) {
   const long cols = s.columns;
   const long rows = s.rows;
-  const std::int64_t total = static_cast<std::int64_t>(cols) * rows;
   if (cols < 1 || rows < 1) return;
+  const std::int64_t total = static_cast<std::int64_t>(cols) * rows;
+  const auto width = static_cast<std::size_t>(cols);
 
   RowBuffer a(cols), b(cols), c(cols);
   RowBuffer* current = &a;  // row r
   RowBuffer* above = &b;    // row r - 1
   RowBuffer* below = &c;    // row r + 1 (the previous row)
-  std::vector<std::uint32_t> colours(static_cast<std::size_t>(cols));
-  std::vector<std::uint8_t> written(static_cast<std::size_t>(cols));
+  std::vector<std::uint32_t> colours(width);
+  std::vector<std::uint8_t> written(width);
+  std::vector<std::uint8_t> kind(width);
+  std::vector<std::uint32_t> colourSet(width);  // which fetched colours a cell uses
+  std::vector<double> fall(width), rise(width), shade(width);
 
-  // Break colours as last fetched; fetched again after every report.
-  std::vector<BreakColours> cached(s.bounds.size());
-  std::vector<std::uint8_t> state(s.bounds.size(), 0);  // 0 not fetched, 1 fetched, 2 unavailable
-  auto breakAt = [&](std::size_t index) -> const BreakColours* {
-    if (state[index] == 0) state[index] = breaks.colours(static_cast<long>(index), cached[index]) ? 1 : 2;
-    return state[index] == 1 ? &cached[index] : nullptr;
+  // Colours fetched in this row; a break's entry is fetched again after a
+  // report (a client's Progress handler may change the break) and at the
+  // start of each row, and every cell keeps the entry it was given.
+  std::vector<BreakColours> fetched;
+  std::vector<std::uint8_t> available;
+  std::vector<long> entryOf(s.bounds.size(), -1);
+  auto entryFor = [&](std::size_t index) -> long {
+    if (entryOf[index] < 0) {
+      BreakColours colours;
+      available.push_back(breaks.colours(static_cast<long>(index), colours) ? 1 : 0);
+      fetched.push_back(colours);
+      entryOf[index] = static_cast<long>(fetched.size() - 1);
+    }
+    return available[static_cast<std::size_t>(entryOf[index])] ? entryOf[index] : -1;
   };
 
   Weights weights;  // the last valid weights of this call (0 and 0 before any)
-  int lastPercent = 0;
   std::int64_t reportAt = nextReportAt(0, total);
   const double nodata = s.nodata;
 
@@ -59,52 +87,53 @@ void renderGrid(const RenderSettings& s, CellSource& cells, PixelSink& pixels, B
   bool belowValid = false;  // row r + 1 in `below` (true once a row is done)
   for (long r = rows - 1; r >= 0; --r) {
     if (r > 0) cells.read(r - 1, 0, cols, above->data());
-    // Cells outside the grid, read on first need.
-    bool currentBefore = false, aboveBefore = false;
-    bool belowLoaded = belowValid;
-    bool anyUnwritten = false;
+    bool currentBefore = false, aboveBefore = false, belowLoaded = belowValid;
+    bool anyUnwritten = false, anyShaded = false;
+    fetched.clear();
+    available.clear();
+    std::fill(entryOf.begin(), entryOf.end(), -1);
     const std::int64_t rowStart = static_cast<std::int64_t>(rows - r - 1) * cols;
 
+    // Pass 1: breaks, stencils, and the colours that need no arithmetic.
     for (long col = 0; col < cols; ++col) {
+      const auto i = static_cast<std::size_t>(col);
       const std::int64_t done = rowStart + col;
       if (done >= reportAt) {
         progress(done, total);
-        lastPercent = static_cast<int>(static_cast<__int128>(done) * 100 / total);
-        reportAt = nextReportAt(lastPercent, total);
-        std::fill(state.begin(), state.end(), 0);
+        const int percent = static_cast<int>(static_cast<__int128>(done) * 100 / total);
+        reportAt = nextReportAt(percent, total);
+        std::fill(entryOf.begin(), entryOf.end(), -1);
       }
-
-      written[static_cast<std::size_t>(col)] = 1;
-      std::uint32_t& pixel = colours[static_cast<std::size_t>(col)];
+      fall[i] = rise[i] = 0.0;
+      kind[i] = kDone;
       const double z = (*current)[col];
       if (z == nodata) {
-        pixel = s.noDataColour;
+        colours[i] = s.noDataColour;
         continue;
       }
       std::size_t found = s.bounds.size();
-      for (std::size_t i = 0; i < s.bounds.size(); ++i) {
-        if (s.bounds[i].low <= z && z <= s.bounds[i].high) {
-          found = i;
+      for (std::size_t k = 0; k < s.bounds.size(); ++k) {
+        if (s.bounds[k].low <= z && z <= s.bounds[k].high) {
+          found = k;
           break;
         }
       }
       if (found == s.bounds.size()) {
-        pixel = s.noDataColour;
+        colours[i] = s.noDataColour;
         continue;
       }
-      const BreakColours* brk = breakAt(found);
-      if (!brk) {
-        written[static_cast<std::size_t>(col)] = 0;
+      const long entry = entryFor(found);
+      if (entry < 0) {
+        kind[i] = kUnwritten;
         anyUnwritten = true;
         continue;
       }
-      switch (brk->coloringType) {
-        case kGradient: {
-          Weights w;
-          if (blendWeights(z, *brk, w)) weights = w;
-          pixel = gradientColour(*brk, weights);
+      const BreakColours& brk = fetched[static_cast<std::size_t>(entry)];
+      colourSet[i] = static_cast<std::uint32_t>(entry);
+      switch (brk.coloringType) {
+        case kGradient:
+          kind[i] = kBlend;
           break;
-        }
         case kHillshade: {
           double va, vb, vc;
           if (r > 0) {
@@ -141,23 +170,37 @@ void renderGrid(const RenderSettings& s, CellSource& cells, PixelSink& pixels, B
             va = vb = vc = z;
           }
           if (va == nodata || vb == nodata || vc == nodata) {
-            pixel = s.noDataColour;
+            colours[i] = s.noDataColour;
             break;
           }
-          const double shade = shadingFactor(va, vb, vc, s.lighting);
-          Weights w;
-          if (blendWeights(z, *brk, w)) weights = w;
-          pixel = shadedColour(*brk, weights, shade);
+          fall[i] = va - vb;
+          rise[i] = va - vc;
+          kind[i] = kShade;
+          anyShaded = true;
           break;
         }
         case kRandom:
-          pixel = brk->low;
+          colours[i] = brk.low;
           break;
         default:  // no colouring: the pixel keeps the canvas
-          written[static_cast<std::size_t>(col)] = 0;
+          kind[i] = kUnwritten;
           anyUnwritten = true;
           break;
       }
+    }
+
+    // Pass 2: the shading factors of the row.
+    if (anyShaded) shadeRow(fall.data(), rise.data(), shade.data(), cols, s.lighting);
+
+    // Pass 3: blends, in cell order.
+    for (long col = 0; col < cols; ++col) {
+      const auto i = static_cast<std::size_t>(col);
+      written[i] = kind[i] == kUnwritten ? 0 : 1;
+      if (kind[i] != kBlend && kind[i] != kShade) continue;
+      const BreakColours& brk = fetched[colourSet[i]];
+      Weights w;
+      if (blendWeights((*current)[col], brk, w)) weights = w;
+      colours[i] = kind[i] == kBlend ? gradientColour(brk, weights) : shadedColour(brk, weights, shade[i]);
     }
     pixels.write(r, cols, colours.data(), anyUnwritten ? written.data() : nullptr);
 
