@@ -3,47 +3,25 @@
 // kept and simply never holds a value. The bounds and colours of a new
 // break are 0.
 #include "classes.h"
-#include "gv/frame/object.h"
 #include "gv/frame/server.h"
-#include "gv/typelib/gvanalysis_dispatch.h"
+#include "gv/typelib/gvanalysis_bases.h"
 
 namespace gv::analysis::objects {
 namespace {
 
-template <typename T, typename Out>
-HRESULT read(const T& value, Out* pVal) {
-  if (!pVal) return E_POINTER;
-  *pVal = value;
-  return S_OK;
-}
-
-class BreakInfoObject final : public gv::frame::AutomationObject<IgvBreakInfo> {
- public:
-  HRESULT STDMETHODCALLTYPE get_HighColor(OLE_COLOR* pVal) override { return read(highColor_, pVal); }
-  HRESULT STDMETHODCALLTYPE put_HighColor(OLE_COLOR newVal) override { return store(highColor_, newVal); }
-  HRESULT STDMETHODCALLTYPE get_LowColor(OLE_COLOR* pVal) override { return read(lowColor_, pVal); }
-  HRESULT STDMETHODCALLTYPE put_LowColor(OLE_COLOR newVal) override { return store(lowColor_, newVal); }
-  HRESULT STDMETHODCALLTYPE get_HighValue(DOUBLE* pVal) override { return read(highValue_, pVal); }
-  HRESULT STDMETHODCALLTYPE put_HighValue(DOUBLE newVal) override { return store(highValue_, newVal); }
-  HRESULT STDMETHODCALLTYPE get_LowValue(DOUBLE* pVal) override { return read(lowValue_, pVal); }
-  HRESULT STDMETHODCALLTYPE put_LowValue(DOUBLE newVal) override { return store(lowValue_, newVal); }
-  HRESULT STDMETHODCALLTYPE get_ColoringType(gvColoringType* pVal) override { return read(coloringType_, pVal); }
-  HRESULT STDMETHODCALLTYPE put_ColoringType(gvColoringType newVal) override {
-    return store(coloringType_, newVal);
-  }
-  HRESULT STDMETHODCALLTYPE get_GradientModel(gvGradientModel* pVal) override {
-    return read(gradientModel_, pVal);
-  }
-  HRESULT STDMETHODCALLTYPE put_GradientModel(gvGradientModel newVal) override {
-    return store(gradientModel_, newVal);
-  }
-
- private:
-  template <typename T>
-  static HRESULT store(T& slot, T value) {
-    slot = value;
-    return S_OK;
-  }
+class BreakInfoObject final : public gv::frame::ObjectBase<IgvBreakInfo> {
+  void getHighColor(OLE_COLOR& pVal) override { pVal = highColor_; }
+  void putHighColor(OLE_COLOR newVal) override { highColor_ = newVal; }
+  void getLowColor(OLE_COLOR& pVal) override { pVal = lowColor_; }
+  void putLowColor(OLE_COLOR newVal) override { lowColor_ = newVal; }
+  void getHighValue(DOUBLE& pVal) override { pVal = highValue_; }
+  void putHighValue(DOUBLE newVal) override { highValue_ = newVal; }
+  void getLowValue(DOUBLE& pVal) override { pVal = lowValue_; }
+  void putLowValue(DOUBLE newVal) override { lowValue_ = newVal; }
+  void getColoringType(gvColoringType& pVal) override { pVal = coloringType_; }
+  void putColoringType(gvColoringType newVal) override { coloringType_ = newVal; }
+  void getGradientModel(gvGradientModel& pVal) override { pVal = gradientModel_; }
+  void putGradientModel(gvGradientModel newVal) override { gradientModel_ = newVal; }
 
   OLE_COLOR highColor_ = 0;
   OLE_COLOR lowColor_ = 0;

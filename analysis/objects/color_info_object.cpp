@@ -10,15 +10,13 @@
 #include <vector>
 
 #include "classes.h"
-#include "gv/frame/object.h"
 #include "gv/frame/server.h"
-#include "gv/typelib/gvanalysis_dispatch.h"
+#include "gv/typelib/gvanalysis_bases.h"
 #include "math/vector3.h"
 
 namespace gv::analysis::objects {
 namespace {
 
-using gv::frame::guarded;
 using gv::platform::ComPtr;
 
 constexpr Vector3 kInitialLight{0.0, -0.707, 1.0};
@@ -40,146 +38,84 @@ constexpr Preset kPresets[] = {
     {13666611, 8179670, 4560950},    // gvHighway1
 };
 
-class ColorInfoObject final : public gv::frame::AutomationObject<IgvColorInfo> {
- public:
-  HRESULT STDMETHODCALLTYPE get_NumBreaks(LONG* pVal) override {
-    if (!pVal) return E_POINTER;
-    *pVal = static_cast<LONG>(breaks_.size());
-    return S_OK;
+class ColorInfoObject final : public gv::frame::ObjectBase<IgvColorInfo> {
+  void getNumBreaks(LONG& pVal) override { pVal = static_cast<LONG>(breaks_.size()); }
+  void getAmbientIntensity(DOUBLE& pVal) override { pVal = ambient_; }
+  void putAmbientIntensity(DOUBLE newVal) override { storeIntensity(ambient_, newVal); }
+  void getLightSourceIntensity(DOUBLE& pVal) override { pVal = intensity_; }
+  void putLightSourceIntensity(DOUBLE newVal) override { storeIntensity(intensity_, newVal); }
+  void getLightSourceAzimuth(DOUBLE& pVal) override { pVal = azimuth_; }
+  void getLightSourceElevation(DOUBLE& pVal) override { pVal = elevation_; }
+
+  void doSetLightSource(DOUBLE Azimuth, DOUBLE Elevation) override {
+    if (!(Elevation >= 0.0 && Elevation <= 180.0))
+      return common_.recordError(gv::frame::kValueOutOfRange0To180);
+    // A NaN azimuth is refused like one out of range: it has no whole degrees.
+    if (!(Azimuth >= -360.0 && Azimuth <= 360.0))
+      return common_.recordError(gv::frame::kValueOutOfRangeMinus360To360);
+    azimuth_ = Azimuth;
+    elevation_ = Elevation;
+    light_ = lightDirection(static_cast<int>(std::trunc(Azimuth)), static_cast<int>(std::trunc(Elevation)));
   }
 
-  HRESULT STDMETHODCALLTYPE get_AmbientIntensity(DOUBLE* pVal) override {
-    if (!pVal) return E_POINTER;
-    *pVal = ambient_;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE put_AmbientIntensity(DOUBLE newVal) override {
-    return guarded(common_, [&] { storeIntensity(ambient_, newVal); });
-  }
-  HRESULT STDMETHODCALLTYPE get_LightSourceIntensity(DOUBLE* pVal) override {
-    if (!pVal) return E_POINTER;
-    *pVal = intensity_;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE put_LightSourceIntensity(DOUBLE newVal) override {
-    return guarded(common_, [&] { storeIntensity(intensity_, newVal); });
-  }
-  HRESULT STDMETHODCALLTYPE get_LightSourceAzimuth(DOUBLE* pVal) override {
-    if (!pVal) return E_POINTER;
-    *pVal = azimuth_;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE get_LightSourceElevation(DOUBLE* pVal) override {
-    if (!pVal) return E_POINTER;
-    *pVal = elevation_;
-    return S_OK;
+  void doInsertBreak(IgvBreakInfo* BrkInfo) override {
+    if (!BrkInfo) return common_.recordError(gv::frame::kParameterWasNull);
+    breaks_.emplace_back(BrkInfo);
   }
 
-  HRESULT STDMETHODCALLTYPE SetLightSource(DOUBLE Azimuth, DOUBLE Elevation) override {
-    return guarded(common_, [&] {
-      if (!(Elevation >= 0.0 && Elevation <= 180.0)) {
-        common_.recordError(gv::frame::kValueOutOfRange0To180);
-        return;
-      }
-      // A NaN azimuth is refused like one out of range: it has no whole degrees.
-      if (!(Azimuth >= -360.0 && Azimuth <= 360.0)) {
-        common_.recordError(gv::frame::kValueOutOfRangeMinus360To360);
-        return;
-      }
-      azimuth_ = Azimuth;
-      elevation_ = Elevation;
-      light_ = lightDirection(static_cast<int>(std::trunc(Azimuth)), static_cast<int>(std::trunc(Elevation)));
-    });
+  void getBreak(LONG Index, IgvBreakInfo*& pVal) override {
+    if (!indexOk(Index)) return;
+    ComPtr<IgvBreakInfo> copy = breaks_[static_cast<std::size_t>(Index)];
+    pVal = copy.detach();
   }
 
-  HRESULT STDMETHODCALLTYPE InsertBreak(IgvBreakInfo* BrkInfo) override {
-    return guarded(common_, [&] {
-      if (!BrkInfo) {
-        common_.recordError(gv::frame::kParameterWasNull);
-        return;
-      }
-      breaks_.emplace_back(BrkInfo);
-    });
+  void doDeleteBreak(LONG Index) override {
+    if (!indexOk(Index)) return;
+    ComPtr<IgvBreakInfo> removed = std::move(breaks_[static_cast<std::size_t>(Index)]);
+    breaks_.erase(breaks_.begin() + Index);
   }
 
-  HRESULT STDMETHODCALLTYPE get_Break(LONG Index, IgvBreakInfo** pVal) override {
-    if (!pVal) return E_POINTER;
-    *pVal = nullptr;
-    return guarded(common_, [&] {
-      if (!indexOk(Index)) return;
-      ComPtr<IgvBreakInfo> copy = breaks_[static_cast<std::size_t>(Index)];
-      *pVal = copy.detach();
-    });
+  void doClear() override { clearBreaks(); }
+
+  void getNoDataColor(OLE_COLOR& pVal) override { pVal = noDataColor_; }
+  void putNoDataColor(OLE_COLOR newVal) override { noDataColor_ = newVal; }
+
+  void doSetDefaults(DOUBLE LowValue, DOUBLE HighValue, gvPredefinedColors Preset) override {
+    // The two breaks are made first, so a scheme whose breaks cannot be
+    // created stays as it was.
+    ComPtr<IgvBreakInfo> first, second;
+    const bool known = Preset >= 0 && Preset < static_cast<LONG>(std::size(kPresets));
+    if (known && (!newBreak(first) || !newBreak(second)))
+      return common_.recordError(gv::frame::kUnableToRetrieveComObject);
+    ambient_ = kInitialIntensity;
+    intensity_ = kInitialIntensity;
+    light_ = kInitialLight;
+    noDataColor_ = 0;
+    clearBreaks();
+    if (!known) return;  // no breaks, and no error
+    if (LowValue > HighValue) std::swap(LowValue, HighValue);
+    const double mid = (LowValue + HighValue) * 0.5;
+    const auto& colours = kPresets[Preset];
+    first->put_LowValue(LowValue);
+    first->put_HighValue(mid);
+    first->put_LowColor(colours.a);
+    first->put_HighColor(colours.b);
+    second->put_LowValue(mid);
+    second->put_HighValue(HighValue);
+    second->put_LowColor(colours.b);
+    second->put_HighColor(colours.c);
+    breaks_.push_back(std::move(first));
+    breaks_.push_back(std::move(second));
   }
 
-  HRESULT STDMETHODCALLTYPE DeleteBreak(LONG Index) override {
-    return guarded(common_, [&] {
-      if (!indexOk(Index)) return;
-      ComPtr<IgvBreakInfo> removed = std::move(breaks_[static_cast<std::size_t>(Index)]);
-      breaks_.erase(breaks_.begin() + Index);
-    });
-  }
-
-  HRESULT STDMETHODCALLTYPE Clear() override {
-    return guarded(common_, [&] { clearBreaks(); });
-  }
-
-  HRESULT STDMETHODCALLTYPE get_NoDataColor(OLE_COLOR* pVal) override {
-    if (!pVal) return E_POINTER;
-    *pVal = noDataColor_;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE put_NoDataColor(OLE_COLOR newVal) override {
-    noDataColor_ = newVal;
-    return S_OK;
-  }
-
-  HRESULT STDMETHODCALLTYPE SetDefaults(DOUBLE LowValue, DOUBLE HighValue, gvPredefinedColors Preset) override {
-    return guarded(common_, [&] {
-      // The two breaks are made first, so a scheme whose breaks cannot be
-      // created stays as it was.
-      ComPtr<IgvBreakInfo> first, second;
-      const bool known = Preset >= 0 && Preset < static_cast<LONG>(std::size(kPresets));
-      if (known && (!newBreak(first) || !newBreak(second))) {
-        common_.recordError(gv::frame::kUnableToRetrieveComObject);
-        return;
-      }
-      ambient_ = kInitialIntensity;
-      intensity_ = kInitialIntensity;
-      light_ = kInitialLight;
-      noDataColor_ = 0;
-      clearBreaks();
-      if (!known) return;  // no breaks, and no error
-      if (LowValue > HighValue) std::swap(LowValue, HighValue);
-      const double mid = (LowValue + HighValue) * 0.5;
-      const auto& colours = kPresets[Preset];
-      first->put_LowValue(LowValue);
-      first->put_HighValue(mid);
-      first->put_LowColor(colours.a);
-      first->put_HighColor(colours.b);
-      second->put_LowValue(mid);
-      second->put_HighValue(HighValue);
-      second->put_LowColor(colours.b);
-      second->put_HighColor(colours.c);
-      breaks_.push_back(std::move(first));
-      breaks_.push_back(std::move(second));
-    });
-  }
-
-  HRESULT STDMETHODCALLTYPE GetLightSource(IgvVector** retval) override {
-    if (!retval) return E_POINTER;
-    *retval = nullptr;
-    return guarded(common_, [&] {
-      ComPtr<IgvVector> vector;
-      if (FAILED(gv::platform::createInstance(CLSID_gvVector, vector)) || !vector) {
-        common_.recordError(gv::frame::kUnableToRetrieveComObject);
-        return;
-      }
-      vector->put_i(light_.x);
-      vector->put_j(light_.y);
-      vector->put_k(light_.z);
-      *retval = vector.detach();
-    });
+  void doGetLightSource(IgvVector*& retval) override {
+    ComPtr<IgvVector> vector;
+    if (FAILED(gv::platform::createInstance(CLSID_gvVector, vector)) || !vector)
+      return common_.recordError(gv::frame::kUnableToRetrieveComObject);
+    vector->put_i(light_.x);
+    vector->put_j(light_.y);
+    vector->put_k(light_.z);
+    retval = vector.detach();
   }
 
  private:

@@ -1,90 +1,41 @@
 // gvConversion: conversions between grids, images and shapefiles. Only
 // GridToImage (grid_to_image.h) is built; every other member refuses with
-// code 10 and its neutral result, so that a client is told, never given an
-// empty result that looks like success.
+// code 10 "Interface Not Supported" and its neutral result, so that a client
+// is told, never handed an empty result that looks like success.
 #include "classes.h"
-#include "gv/frame/object.h"
 #include "gv/frame/server.h"
-#include "gv/typelib/gvanalysis_dispatch.h"
+#include "gv/typelib/gvanalysis_bases.h"
 #include "objects/grid_to_image.h"
 
 namespace gv::analysis::objects {
 namespace {
 
-using gv::frame::CallbackScope;
-using gv::frame::guarded;
-
-class ConversionObject final : public gv::frame::AutomationObject<IgvConversion> {
- public:
-  HRESULT STDMETHODCALLTYPE GridToImage(IgvGrid* Grid, IgvColorInfo* ci, IgvCallback* cBack,
-                                        IgvImage** retval) override {
-    if (!retval) return E_POINTER;
-    *retval = nullptr;
-    CallbackScope scope(common_, cBack);
-    return guarded(common_, [&] { *retval = gridToImage(common_, Grid, ci); });
+class ConversionObject final : public gv::frame::ObjectBase<IgvConversion> {
+  void doGridToImage(IgvGrid* Grid, IgvColorInfo* ci, IgvImage*& retval) override {
+    retval = gridToImage(common_, Grid, ci);
   }
 
-  HRESULT STDMETHODCALLTYPE GridToShapefile(IgvGrid*, IgvGrid*, IgvCallback* cBack, IgvShapefile** retval) override {
-    return notBuilt(retval, cBack);
+  void doGridToShapefile(IgvGrid*, IgvGrid*, IgvShapefile*&) override { notBuilt(); }
+  void doGridToGrid(IgvGrid*, gvDataType, IgvGrid*&) override { notBuilt(); }
+  void doShapeToShapeZ(IgvShapefile*, IgvGrid*, IgvShapefile*&) override { notBuilt(); }
+  void doTinToShapefile(IgvTin*, gvShpfileType, IgvShapefile*&) override { notBuilt(); }
+  void doShapefileToGrid(IgvShapefile*, VARIANT_BOOL, IgvHeader*, DOUBLE, VARIANT_BOOL, SHORT,
+                         IgvGrid*&) override {
+    notBuilt();
   }
-  HRESULT STDMETHODCALLTYPE GridToGrid(IgvGrid*, gvDataType, IgvCallback* cBack, IgvGrid** retval) override {
-    return notBuilt(retval, cBack);
-  }
-  HRESULT STDMETHODCALLTYPE ShapeToShapeZ(IgvShapefile*, IgvGrid*, IgvCallback* cBack,
-                                          IgvShapefile** retval) override {
-    return notBuilt(retval, cBack);
-  }
-  HRESULT STDMETHODCALLTYPE TinToShapefile(IgvTin*, gvShpfileType, IgvCallback* cBack,
-                                           IgvShapefile** retval) override {
-    return notBuilt(retval, cBack);
-  }
-  HRESULT STDMETHODCALLTYPE ShapefileToGrid(IgvShapefile*, VARIANT_BOOL, IgvHeader*, DOUBLE, VARIANT_BOOL, SHORT,
-                                            IgvGrid** retval) override {
-    return notBuilt(retval, nullptr);
-  }
-  HRESULT STDMETHODCALLTYPE hBitmapToPicture(LONG, IPictureDisp** retval) override {
-    return notBuilt(retval, nullptr);
-  }
-  HRESULT STDMETHODCALLTYPE CopyGridToArrayFLOAT(IgvGrid*, SAFEARRAY**, VARIANT_BOOL* retval) override {
-    return notBuiltFlag(retval);
-  }
-  HRESULT STDMETHODCALLTYPE CopyGridToArrayDOUBLE(IgvGrid*, SAFEARRAY**, VARIANT_BOOL* retval) override {
-    return notBuiltFlag(retval);
-  }
-  HRESULT STDMETHODCALLTYPE CopyGridToArrayLONG(IgvGrid*, SAFEARRAY**, VARIANT_BOOL* retval) override {
-    return notBuiltFlag(retval);
-  }
-  HRESULT STDMETHODCALLTYPE CopyGridToArraySHORT(IgvGrid*, SAFEARRAY**, VARIANT_BOOL* retval) override {
-    return notBuiltFlag(retval);
-  }
-  HRESULT STDMETHODCALLTYPE CopyArrayToGridFLOAT(SAFEARRAY**, IgvGrid**, VARIANT_BOOL* retval) override {
-    return notBuiltFlag(retval);
-  }
-  HRESULT STDMETHODCALLTYPE CopyArrayToGridDOUBLE(SAFEARRAY**, IgvGrid**, VARIANT_BOOL* retval) override {
-    return notBuiltFlag(retval);
-  }
-  HRESULT STDMETHODCALLTYPE CopyArrayToGridLONG(SAFEARRAY**, IgvGrid**, VARIANT_BOOL* retval) override {
-    return notBuiltFlag(retval);
-  }
-  HRESULT STDMETHODCALLTYPE CopyArrayToGridSHORT(SAFEARRAY**, IgvGrid**, VARIANT_BOOL* retval) override {
-    return notBuiltFlag(retval);
-  }
+  void doHBitmapToPicture(LONG, IPictureDisp*&) override { notBuilt(); }
+  void doCopyGridToArrayFLOAT(IgvGrid*, SAFEARRAY*&, VARIANT_BOOL&) override { notBuilt(); }
+  void doCopyGridToArrayDOUBLE(IgvGrid*, SAFEARRAY*&, VARIANT_BOOL&) override { notBuilt(); }
+  void doCopyGridToArrayLONG(IgvGrid*, SAFEARRAY*&, VARIANT_BOOL&) override { notBuilt(); }
+  void doCopyGridToArraySHORT(IgvGrid*, SAFEARRAY*&, VARIANT_BOOL&) override { notBuilt(); }
+  void doCopyArrayToGridFLOAT(SAFEARRAY*&, IgvGrid*&, VARIANT_BOOL&) override { notBuilt(); }
+  void doCopyArrayToGridDOUBLE(SAFEARRAY*&, IgvGrid*&, VARIANT_BOOL&) override { notBuilt(); }
+  void doCopyArrayToGridLONG(SAFEARRAY*&, IgvGrid*&, VARIANT_BOOL&) override { notBuilt(); }
+  void doCopyArrayToGridSHORT(SAFEARRAY*&, IgvGrid*&, VARIANT_BOOL&) override { notBuilt(); }
 
- private:
-  // A conversion this library does not have yet: null, and code 10
-  // "Interface Not Supported" to the callback in effect.
-  template <class T>
-  HRESULT notBuilt(T** retval, IgvCallback* cBack) {
-    if (!retval) return E_POINTER;
-    *retval = nullptr;
-    CallbackScope scope(common_, cBack);
-    return guarded(common_, [&] { common_.recordError(gv::frame::kInterfaceNotSupported); });
-  }
-  HRESULT notBuiltFlag(VARIANT_BOOL* retval) {
-    if (!retval) return E_POINTER;
-    *retval = 0;
-    return guarded(common_, [&] { common_.recordError(gv::frame::kInterfaceNotSupported); });
-  }
+  // A conversion this library does not have yet: the base has already set
+  // the neutral result; the code goes to the callback in effect.
+  void notBuilt() { common_.recordError(gv::frame::kInterfaceNotSupported); }
 };
 
 }  // namespace

@@ -2,15 +2,12 @@
 // hillshading. Dot and CrossProduct read the other vector through its
 // interface, so any IgvVector will do; a missing one records 2.
 #include "classes.h"
-#include "gv/frame/object.h"
 #include "gv/frame/server.h"
-#include "gv/typelib/gvanalysis_dispatch.h"
+#include "gv/typelib/gvanalysis_bases.h"
 #include "math/vector3.h"
 
 namespace gv::analysis::objects {
 namespace {
-
-using gv::frame::guarded;
 
 Vector3 componentsOf(IgvVector& v) {
   Vector3 out;
@@ -20,62 +17,31 @@ Vector3 componentsOf(IgvVector& v) {
   return out;
 }
 
-class VectorObject final : public gv::frame::AutomationObject<IgvVector> {
- public:
-  HRESULT STDMETHODCALLTYPE get_i(DOUBLE* pVal) override { return get(v_.x, pVal); }
-  HRESULT STDMETHODCALLTYPE put_i(DOUBLE newVal) override { return put(v_.x, newVal); }
-  HRESULT STDMETHODCALLTYPE get_j(DOUBLE* pVal) override { return get(v_.y, pVal); }
-  HRESULT STDMETHODCALLTYPE put_j(DOUBLE newVal) override { return put(v_.y, newVal); }
-  HRESULT STDMETHODCALLTYPE get_k(DOUBLE* pVal) override { return get(v_.z, pVal); }
-  HRESULT STDMETHODCALLTYPE put_k(DOUBLE newVal) override { return put(v_.z, newVal); }
+class VectorObject final : public gv::frame::ObjectBase<IgvVector> {
+  void getI(DOUBLE& pVal) override { pVal = v_.x; }
+  void putI(DOUBLE newVal) override { v_.x = newVal; }
+  void getJ(DOUBLE& pVal) override { pVal = v_.y; }
+  void putJ(DOUBLE newVal) override { v_.y = newVal; }
+  void getK(DOUBLE& pVal) override { pVal = v_.z; }
+  void putK(DOUBLE newVal) override { v_.z = newVal; }
 
-  HRESULT STDMETHODCALLTYPE Normalize() override {
-    v_ = normalized(v_);
-    return S_OK;
+  void doNormalize() override { v_ = normalized(v_); }
+
+  void doDot(IgvVector* V, DOUBLE& retval) override {
+    if (!V) return common_.recordError(gv::frame::kParameterWasNull);
+    retval = dot(v_, componentsOf(*V));
   }
 
-  HRESULT STDMETHODCALLTYPE Dot(IgvVector* V, DOUBLE* retval) override {
-    if (!retval) return E_POINTER;
-    *retval = 0.0;
-    return guarded(common_, [&] {
-      if (!V) {
-        common_.recordError(gv::frame::kParameterWasNull);
-        return;
-      }
-      *retval = dot(v_, componentsOf(*V));
-    });
-  }
-
-  HRESULT STDMETHODCALLTYPE CrossProduct(IgvVector* V, IgvVector** retval) override {
-    if (!retval) return E_POINTER;
-    *retval = nullptr;
-    return guarded(common_, [&] {
-      if (!V) {
-        common_.recordError(gv::frame::kParameterWasNull);
-        return;
-      }
-      const Vector3 product = cross(v_, componentsOf(*V));
-      gv::platform::ComPtr<IgvVector> result;
-      if (FAILED(gv::platform::createInstance(CLSID_gvVector, result)) || !result) {
-        common_.recordError(gv::frame::kUnableToRetrieveComObject);
-        return;
-      }
-      result->put_i(product.x);
-      result->put_j(product.y);
-      result->put_k(product.z);
-      *retval = result.detach();
-    });
-  }
-
- private:
-  static HRESULT get(double value, DOUBLE* pVal) {
-    if (!pVal) return E_POINTER;
-    *pVal = value;
-    return S_OK;
-  }
-  static HRESULT put(double& slot, DOUBLE value) {
-    slot = value;
-    return S_OK;
+  void doCrossProduct(IgvVector* V, IgvVector*& retval) override {
+    if (!V) return common_.recordError(gv::frame::kParameterWasNull);
+    const Vector3 product = cross(v_, componentsOf(*V));
+    gv::platform::ComPtr<IgvVector> result;
+    if (FAILED(gv::platform::createInstance(CLSID_gvVector, result)) || !result)
+      return common_.recordError(gv::frame::kUnableToRetrieveComObject);
+    result->put_i(product.x);
+    result->put_j(product.y);
+    result->put_k(product.z);
+    retval = result.detach();
   }
 
   Vector3 v_;

@@ -12,27 +12,28 @@ namespace {
 // W = (0, rise, 30): normalise both, N = W x U normalised, D = light . N,
 // S = D x intensity x 0.8 + ambient x 0.7, at most 1. Lengths are never 0
 // here (at least 30), but the guard of Normalize is kept for NaN input.
-template <class V, V (*Sqrt)(V)>
+template <class V, void (*Sqrt)(const V&, V&)>
 inline __attribute__((always_inline)) void shadeLanes(const V& fall, const V& rise, const Lighting& l, V& out) {
   const V zero = V{} + 0.0;
   const V minus30 = zero - 30.0, plus30 = zero + 30.0;
   // U = (-30, fall, 0)
   V ux = minus30, uy = fall, uz = zero;
-  V len = Sqrt(ux * ux + uy * uy + uz * uz);
+  V len;
+  Sqrt(ux * ux + uy * uy + uz * uz, len);
   auto positive = len > 0.0;
   ux = positive ? ux / len : ux;
   uy = positive ? uy / len : uy;
   uz = positive ? uz / len : uz;
   // W = (0, rise, 30)
   V wx = zero, wy = rise, wz = plus30;
-  len = Sqrt(wx * wx + wy * wy + wz * wz);
+  Sqrt(wx * wx + wy * wy + wz * wz, len);
   positive = len > 0.0;
   wx = positive ? wx / len : wx;
   wy = positive ? wy / len : wy;
   wz = positive ? wz / len : wz;
   // N = W x U
   V nx = wy * uz - wz * uy, ny = wz * ux - wx * uz, nz = wx * uy - wy * ux;
-  len = Sqrt(nx * nx + ny * ny + nz * nz);
+  Sqrt(nx * nx + ny * ny + nz * nz, len);
   positive = len > 0.0;
   nx = positive ? nx / len : nx;
   ny = positive ? ny / len : ny;
@@ -50,10 +51,12 @@ void shadeScalar(const double* fall, const double* rise, double* out, long count
 typedef double V2 __attribute__((vector_size(16)));
 typedef double V4 __attribute__((vector_size(32)));
 
-V2 sqrt2(V2 v) { return reinterpret_cast<V2>(_mm_sqrt_pd(reinterpret_cast<__m128d>(v))); }
+// Vectors cross these by reference: a 32-byte vector passed by value would
+// change the calling convention between AVX and plain code.
+inline void sqrt2(const V2& v, V2& out) { out = reinterpret_cast<V2>(_mm_sqrt_pd(reinterpret_cast<__m128d>(v))); }
 
-__attribute__((target("avx"))) V4 sqrt4(V4 v) {
-  return reinterpret_cast<V4>(_mm256_sqrt_pd(reinterpret_cast<__m256d>(v)));
+__attribute__((target("avx"))) void sqrt4(const V4& v, V4& out) {
+  out = reinterpret_cast<V4>(_mm256_sqrt_pd(reinterpret_cast<__m256d>(v)));
 }
 
 void shadeSse2(const double* fall, const double* rise, double* out, long count, const Lighting& l) {
