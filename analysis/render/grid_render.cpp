@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "render/shading_rows.h"
+#include "render/row_kernels.h"
 
 namespace gv::analysis {
 namespace {
@@ -27,14 +27,6 @@ std::int64_t nextReportAt(int last, std::int64_t total) {
   const __int128 needed = static_cast<__int128>(last + 1) * total;
   return static_cast<std::int64_t>((needed + 99) / 100);
 }
-
-// What the first pass over a row decided for a cell.
-enum CellKind : std::uint8_t {
-  kDone,       // the pixel's colour is known (no-data, no break, random)
-  kUnwritten,  // the pixel keeps the canvas
-  kBlend,      // a gradient: weights and colour in the last pass
-  kShade,      // hillshaded: shading factor, then weights and colour
-};
 
 }  // namespace
 
@@ -192,16 +184,21 @@ void renderGrid(const RenderSettings& s, CellSource& cells, PixelSink& pixels, B
     // Pass 2: the shading factors of the row.
     if (anyShaded) shadeRow(fall.data(), rise.data(), shade.data(), cols, s.lighting);
 
-    // Pass 3: blends, in cell order.
+    // Pass 3: blends, in cell order (a gradient is shaded by 1).
     for (long col = 0; col < cols; ++col) {
       const auto i = static_cast<std::size_t>(col);
       written[i] = kind[i] == kUnwritten ? 0 : 1;
-      if (kind[i] != kBlend && kind[i] != kShade) continue;
-      const BreakColours& brk = fetched[colourSet[i]];
-      Weights w;
-      if (blendWeights((*current)[col], brk, w)) weights = w;
-      colours[i] = kind[i] == kBlend ? gradientColour(brk, weights) : shadedColour(brk, weights, shade[i]);
+      if (kind[i] == kBlend) shade[i] = 1.0;
     }
+    RowCells blends;
+    blends.count = cols;
+    blends.z = current->data();
+    blends.shade = shade.data();
+    blends.kind = kind.data();
+    blends.entry = colourSet.data();
+    blends.breaks = fetched.data();
+    blends.colours = colours.data();
+    blendRow(blends, weights);
     pixels.write(r, cols, colours.data(), anyUnwritten ? written.data() : nullptr);
 
     // Row r becomes the row below, row r - 1 the current one.

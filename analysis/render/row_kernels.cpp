@@ -1,4 +1,4 @@
-#include "render/shading_rows.h"
+#include "render/row_kernels.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -92,7 +92,83 @@ bool haveAvx() {
 }
 #endif
 
+// ---- blending ----
+
+inline bool blended(std::uint8_t kind) { return kind == kBlend || kind == kShade; }
+
+// One cell by the scalar rules.
+inline void blendCell(const RowCells& row, long i, Weights& weights) {
+  const BreakColours& b = row.breaks[row.entry[i]];
+  Weights w;
+  if (blendWeights(row.z[i], b, w)) weights = w;
+  row.colours[i] = shadedColour(b, weights, row.shade[i]);
+}
+
+void blendScalar(const RowCells& row, long from, Weights& weights) {
+  for (long i = from; i < row.count; ++i)
+    if (blended(row.kind[i])) blendCell(row, i, weights);
+}
+
+#if defined(__x86_64__)
+// Four cells of one break with the linear model: J = (z - low) / range,
+// I = 1 - J, each channel trunc((J x high + I x low) x s) & 0xFF. False,
+// with nothing written, when a channel value lies outside what a 32-bit
+// conversion holds (the scalar rules then take the cells).
+__attribute__((target("avx"))) bool channel4(const __m256d& j, const __m256d& i, const __m256d& s, double high,
+                                             double low, __m128i& out) {
+  const __m256d x =
+      _mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(j, _mm256_set1_pd(high)), _mm256_mul_pd(i, _mm256_set1_pd(low))), s);
+  const __m256d magnitude = _mm256_andnot_pd(_mm256_set1_pd(-0.0), x);
+  const __m256d inside = _mm256_cmp_pd(magnitude, _mm256_set1_pd(2147483648.0), _CMP_LT_OQ);
+  if (_mm256_movemask_pd(inside) != 0xF) return false;
+  out = _mm_and_si128(_mm256_cvttpd_epi32(x), _mm_set1_epi32(0xFF));
+  return true;
+}
+
+__attribute__((target("avx"))) bool blend4(const RowCells& row, long at, const BreakColours& b, Weights& weights) {
+  const __m256d z = _mm256_loadu_pd(row.z + at);
+  const __m256d j = _mm256_div_pd(_mm256_sub_pd(z, _mm256_set1_pd(b.lowValue)), _mm256_set1_pd(rangeOf(b)));
+  const __m256d i = _mm256_sub_pd(_mm256_set1_pd(1.0), j);
+  const __m256d s = _mm256_loadu_pd(row.shade + at);
+  __m128i red, green, blue;
+  if (!channel4(j, i, s, b.high & 0xFFu, b.low & 0xFFu, red) ||
+      !channel4(j, i, s, (b.high >> 8) & 0xFFu, (b.low >> 8) & 0xFFu, green) ||
+      !channel4(j, i, s, (b.high >> 16) & 0xFFu, (b.low >> 16) & 0xFFu, blue))
+    return false;
+  const __m128i colour = _mm_or_si128(_mm_or_si128(_mm_slli_epi32(blue, 16), _mm_slli_epi32(green, 8)), red);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(row.colours + at), colour);
+  double js[4], is[4];
+  _mm256_storeu_pd(js, j);
+  _mm256_storeu_pd(is, i);
+  weights = {js[3], is[3]};
+  return true;
+}
+
+__attribute__((target("avx"))) void blendAvx(const RowCells& row, Weights& weights) {
+  long i = 0;
+  while (i + 4 <= row.count) {
+    const std::uint32_t e = row.entry[i];
+    if (blended(row.kind[i]) && blended(row.kind[i + 1]) && blended(row.kind[i + 2]) && blended(row.kind[i + 3]) &&
+        row.entry[i + 1] == e && row.entry[i + 2] == e && row.entry[i + 3] == e &&
+        row.breaks[e].gradientModel == kLinearModel && blend4(row, i, row.breaks[e], weights)) {
+      i += 4;
+      continue;
+    }
+    if (blended(row.kind[i])) blendCell(row, i, weights);
+    ++i;
+  }
+  blendScalar(row, i, weights);
+}
+#endif
+
 }  // namespace
+
+void blendRow(const RowCells& row, Weights& weights) {
+#if defined(__x86_64__)
+  if (haveAvx()) return blendAvx(row, weights);
+#endif
+  blendScalar(row, 0, weights);
+}
 
 void shadeRow(const double* fall, const double* rise, double* out, long count, const Lighting& lighting) {
 #if defined(__x86_64__)
