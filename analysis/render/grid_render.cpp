@@ -54,6 +54,9 @@ void renderGrid(const RenderSettings& s, CellSource& cells, PixelSink& pixels, B
   std::vector<std::uint8_t> kind(width);
   std::vector<std::uint32_t> colourSet(width);  // which fetched colours a cell uses
   std::vector<double> fall(width), rise(width), shade(width);
+  std::vector<long> shadeAt;
+  shadeAt.reserve(width);
+  std::vector<double> packedFall(width), packedRise(width), packedShade(width);
 
   // Colours fetched in this row; a break's entry is fetched again after a
   // report (a client's Progress handler may change the break) and at the
@@ -71,6 +74,29 @@ void renderGrid(const RenderSettings& s, CellSource& cells, PixelSink& pixels, B
     return available[static_cast<std::size_t>(entryOf[index])] ? entryOf[index] : -1;
   };
 
+  // The first break that holds z, or breakCount. The common schemes of one
+  // or two breaks are tested without branches: near a boundary a cell's
+  // break is a coin toss, which branch prediction handles badly.
+  const std::size_t breakCount = s.bounds.size();
+  const BreakBounds* const bounds = s.bounds.data();
+  auto holds = [bounds](std::size_t k, double z) -> std::size_t {
+    return static_cast<std::size_t>((bounds[k].low <= z) & (z <= bounds[k].high));
+  };
+  auto findBreak = [&](double z) -> std::size_t {
+    switch (breakCount) {
+      case 1:
+        return 1 - holds(0, z);
+      case 2:
+        return (1 - holds(0, z)) * (2 - holds(1, z));
+      default:
+        for (std::size_t k = 0; k < breakCount; ++k)
+          if (holds(k, z)) return k;
+        return breakCount;
+    }
+  };
+
+  const bool blocksPossible = breakCount == 1 || breakCount == 2;
+
   Weights weights;  // the last valid weights of this call (0 and 0 before any)
   std::int64_t reportAt = nextReportAt(0, total);
   const double nodata = s.nodata;
@@ -80,7 +106,8 @@ void renderGrid(const RenderSettings& s, CellSource& cells, PixelSink& pixels, B
   for (long r = rows - 1; r >= 0; --r) {
     if (r > 0) cells.read(r - 1, 0, cols, above->data());
     bool currentBefore = false, aboveBefore = false, belowLoaded = belowValid;
-    bool anyUnwritten = false, anyShaded = false;
+    bool anyUnwritten = false;
+    long shadedCells = 0;
     fetched.clear();
     available.clear();
     std::fill(entryOf.begin(), entryOf.end(), -1);
@@ -96,21 +123,32 @@ void renderGrid(const RenderSettings& s, CellSource& cells, PixelSink& pixels, B
         reportAt = nextReportAt(percent, total);
         std::fill(entryOf.begin(), entryOf.end(), -1);
       }
-      fall[i] = rise[i] = 0.0;
-      kind[i] = kDone;
       const double z = (*current)[col];
+      // Four cells of one break go in one step.
+      if (blocksPossible && r > 0 && col + 4 < cols && done + 3 < reportAt) {
+        const std::size_t k = findBreak(z);
+        const long entry = k < breakCount ? entryFor(k) : -1;
+        if (entry >= 0) {
+          const BreakColours& brk = fetched[static_cast<std::size_t>(entry)];
+          const bool shaded = brk.coloringType == kHillshade;
+          if ((shaded || brk.coloringType == kGradient) &&
+              classifyBlock(current->data() + col, above->data() + col, nodata, {bounds, breakCount, k, shaded},
+                            fall.data() + col, rise.data() + col)) {
+            std::fill_n(kind.begin() + col, 4, shaded ? kShade : kBlend);
+            std::fill_n(colourSet.begin() + col, 4, static_cast<std::uint32_t>(entry));
+            shadedCells += shaded ? 4 : 0;
+            col += 3;
+            continue;
+          }
+        }
+      }
+      kind[i] = kDone;
       if (z == nodata) {
         colours[i] = s.noDataColour;
         continue;
       }
-      std::size_t found = s.bounds.size();
-      for (std::size_t k = 0; k < s.bounds.size(); ++k) {
-        if (s.bounds[k].low <= z && z <= s.bounds[k].high) {
-          found = k;
-          break;
-        }
-      }
-      if (found == s.bounds.size()) {
+      const std::size_t found = findBreak(z);
+      if (found == breakCount) {
         colours[i] = s.noDataColour;
         continue;
       }
@@ -168,7 +206,7 @@ void renderGrid(const RenderSettings& s, CellSource& cells, PixelSink& pixels, B
           fall[i] = va - vb;
           rise[i] = va - vc;
           kind[i] = kShade;
-          anyShaded = true;
+          ++shadedCells;
           break;
         }
         case kRandom:
@@ -181,8 +219,23 @@ void renderGrid(const RenderSettings& s, CellSource& cells, PixelSink& pixels, B
       }
     }
 
-    // Pass 2: the shading factors of the row.
-    if (anyShaded) shadeRow(fall.data(), rise.data(), shade.data(), cols, s.lighting);
+    // Pass 2: the shading factors, of the whole row when most of it is
+    // shaded, else of its shaded cells packed together.
+    if (shadedCells * 2 > cols) {
+      shadeRow(fall.data(), rise.data(), shade.data(), cols, s.lighting);
+    } else if (shadedCells > 0) {
+      shadeAt.clear();
+      for (long col = 0; col < cols; ++col)
+        if (kind[static_cast<std::size_t>(col)] == kShade) shadeAt.push_back(col);
+      const long n = static_cast<long>(shadeAt.size());
+      for (long k = 0; k < n; ++k) {
+        packedFall[static_cast<std::size_t>(k)] = fall[static_cast<std::size_t>(shadeAt[k])];
+        packedRise[static_cast<std::size_t>(k)] = rise[static_cast<std::size_t>(shadeAt[k])];
+      }
+      shadeRow(packedFall.data(), packedRise.data(), packedShade.data(), n, s.lighting);
+      for (long k = 0; k < n; ++k)
+        shade[static_cast<std::size_t>(shadeAt[k])] = packedShade[static_cast<std::size_t>(k)];
+    }
 
     // Pass 3: blends, in cell order (a gradient is shaded by 1).
     for (long col = 0; col < cols; ++col) {

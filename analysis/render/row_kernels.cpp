@@ -159,6 +159,28 @@ __attribute__((target("avx"))) void blendAvx(const RowCells& row, Weights& weigh
   }
   blendScalar(row, i, weights);
 }
+
+// Lanes whose value lies in the bounds (both ends included).
+__attribute__((target("avx"))) __m256d holds4(const __m256d& z, const BreakBounds& bounds) {
+  return _mm256_and_pd(_mm256_cmp_pd(_mm256_set1_pd(bounds.low), z, _CMP_LE_OQ),
+                       _mm256_cmp_pd(z, _mm256_set1_pd(bounds.high), _CMP_LE_OQ));
+}
+
+__attribute__((target("avx"))) bool classifyBlockAvx(const double* zs, const double* above, double nodata,
+                                                     const BlockBreak& brk, double* fall, double* rise) {
+  const __m256d z = _mm256_loadu_pd(zs);
+  const __m256d up = _mm256_loadu_pd(above), upRight = _mm256_loadu_pd(above + 1);
+  const __m256d nd = _mm256_set1_pd(nodata);
+  __m256d refused = _mm256_cmp_pd(z, nd, _CMP_EQ_OQ);
+  if (brk.shaded)
+    refused = _mm256_or_pd(refused, _mm256_or_pd(_mm256_cmp_pd(up, nd, _CMP_EQ_OQ), _mm256_cmp_pd(upRight, nd, _CMP_EQ_OQ)));
+  __m256d inside = holds4(z, brk.bounds[brk.k]);
+  if (brk.k == 1) inside = _mm256_andnot_pd(holds4(z, brk.bounds[0]), inside);
+  if (_mm256_movemask_pd(refused) != 0 || _mm256_movemask_pd(inside) != 0xF) return false;
+  _mm256_storeu_pd(fall, _mm256_sub_pd(z, upRight));
+  _mm256_storeu_pd(rise, _mm256_sub_pd(z, up));
+  return true;
+}
 #endif
 
 }  // namespace
@@ -168,6 +190,15 @@ void blendRow(const RowCells& row, Weights& weights) {
   if (haveAvx()) return blendAvx(row, weights);
 #endif
   blendScalar(row, 0, weights);
+}
+
+bool classifyBlock(const double* z, const double* above, double nodata, const BlockBreak& brk, double* fall,
+                   double* rise) {
+#if defined(__x86_64__)
+  if (haveAvx()) return classifyBlockAvx(z, above, nodata, brk, fall, rise);
+#endif
+  (void)z, (void)above, (void)nodata, (void)brk, (void)fall, (void)rise;
+  return false;
 }
 
 void shadeRow(const double* fall, const double* rise, double* out, long count, const Lighting& lighting) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "render/colouring.h"
+#include "render/grid_render.h"
 
 namespace gv::analysis {
 
@@ -41,5 +42,21 @@ struct RowCells {
 // whose break has no valid model takes the weights of the last cell before
 // it that had one; weights carries that from row to row.
 void blendRow(const RowCells& row, Weights& weights);
+
+// Four neighbouring cells of a row below the first, none in the last
+// column, that share their break: z[0..3] all lie in break k (the first of
+// the breakCount <= 2 bounds that holds them) and no stencil cell is the
+// no-data value (z, and above[0..4] of the row above when the break
+// hillshades). Then the stencil differences fall[0..3] = z - above[1..4]
+// and rise[0..3] = z - above[0..3] are written and the result is true;
+// otherwise nothing is written (the cells go one by one).
+struct BlockBreak {
+  const BreakBounds* bounds = nullptr;
+  std::size_t breakCount = 0;
+  std::size_t k = 0;
+  bool shaded = false;
+};
+bool classifyBlock(const double* z, const double* above, double nodata, const BlockBreak& brk, double* fall,
+                   double* rise);
 
 }  // namespace gv::analysis

@@ -1,5 +1,6 @@
 // The table of gvImage's companion interfaces (see companions.h).
 #include "companions.h"
+#include "image_rows.h"
 
 #include <vector>
 
@@ -8,6 +9,7 @@ namespace {
 
 const std::vector<CompanionEntry>& companions() {
   static const std::vector<CompanionEntry> table = {
+      {&IgvImageRows::uuid, &makeImageRows},  // image_rows.h
   };
   return table;
 }

@@ -74,11 +74,13 @@ TEST_F(RenderTest, OptionsChangeThePicture) {
 
   // No-data cell (top right): the colour given, as red, green, blue.
   const std::string red = render({"--nodata-color", "#FF0000", "--coloring", "random"});
-  const std::string header = "P6\n4 3\n255\n";
-  ASSERT_EQ(red.rfind(header, 0), 0u) << red.substr(0, 20);
-  EXPECT_EQ(red.substr(header.size() + 9, 3), std::string("\xFF\x00\x00", 3));
+  // The 4 x 3 pixels end the file, top row first, red, green, blue.
+  ASSERT_GE(red.size(), 36u);
+  const std::string pixels = red.substr(red.size() - 36);
+  EXPECT_EQ(pixels.substr(9, 3), std::string("\xFF\x00\x00", 3));
   // random: every other cell takes its break's low colour (10, 100, 10 or 153, 125, 25).
-  EXPECT_EQ(red.substr(header.size(), 3), std::string("\x0A\x64\x0A", 3));
+  EXPECT_EQ(pixels.substr(0, 3), std::string("\x0A\x64\x0A", 3));
+  EXPECT_EQ(pixels.substr(33, 3), std::string("\x99\x7D\x19", 3));
 }
 
 TEST_F(RenderTest, RefusesBadArgumentsAndReportsFailures) {
