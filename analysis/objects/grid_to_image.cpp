@@ -180,8 +180,17 @@ IgvImage* gridToImage(gv::frame::CommonState& state, IgvGrid* grid, IgvColorInfo
     state.recordError(gv::frame::kUnableToRetrieveComObject);
     return nullptr;
   }
+  // An image that cannot hold the grid (its pixels cannot be had) would be
+  // handed back empty after a whole rendering into nothing: the failure is
+  // the image's, and it is passed on with the image's code.
   VARIANT_BOOL created = 0;
   image->CreateNew(static_cast<LONG>(settings.columns), static_cast<LONG>(settings.rows), &created);
+  if (!created) {
+    LONG code = 0;
+    image->get_LastErrorCode(&code);
+    state.recordError(code != 0 ? code : gv::frame::kCouldntAllocateMemory);
+    return nullptr;
+  }
 
   // Break bounds, read once so that finding a cell's break asks nothing.
   LONG count = 0;
