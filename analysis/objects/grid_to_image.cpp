@@ -188,7 +188,7 @@ IgvImage* gridToImage(gv::frame::CommonState& state, IgvGrid* grid, IgvColorInfo
   if (!created) {
     LONG code = 0;
     image->get_LastErrorCode(&code);
-    state.recordError(code != 0 ? code : gv::frame::kCouldntAllocateMemory);
+    state.recordError(code != 0 ? static_cast<long>(code) : static_cast<long>(gv::frame::kCouldntAllocateMemory));
     return nullptr;
   }
 
