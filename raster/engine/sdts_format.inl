@@ -46,17 +46,26 @@ bool typed_grid<T, H>::sdtsReadDiskToMemory(ProgressFn cb) {
          : gv::frame::ProgressTracker::Sink());
   std::int64_t nextReport = cb ? (total + 99) / 100 : INT64_MAX;
   T** cells = rows_.get();
-  transfer.cells_out(
+  const bool decoded = transfer.cells_out(
       sdts,
       [&](long c, long r, detail::SdtsCell, double value) {
         cells[r][c] = gv::frame::cellFromDouble<T>(value);
       },
       [&](std::int64_t handled) {
-        if (handled < nextReport) return;
+        if (handled < nextReport) return true;
         tracker.update(handled, total);
         const __int128 next = static_cast<__int128>(tracker.last() + 1) * total;
         nextReport = tracker.last() >= 100 ? INT64_MAX : static_cast<std::int64_t>((next + 99) / 100);
+        // The client's callback may have closed this grid: stop here.
+        return !closeRequested_;
       });
+  if (closeRequested_) {
+    dealloc();
+    return false;
+  }
+  // A cell module that cannot be opened again keeps the no-data cells, as a
+  // module that ends early does.
+  (void)decoded;
 
   // Voids, in reading order: a filled cell counts as a valid neighbour of
   // the cells after it. Outside the grid is no-data; nothing is recorded

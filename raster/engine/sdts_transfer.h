@@ -58,8 +58,10 @@ class SdtsTransfer {
   // Decodes the cell module, calling store(column, row, kind, value) for
   // each cell inside the grid, top row first; values beyond the header's
   // rows and columns are skipped. progress(done) is called for every stored
-  // elevation with the number of cells handled before it. False when the
-  // module cannot be opened (the cells stay as they are).
+  // elevation with the number of cells handled before it; when it returns
+  // false (the grid was closed by the client's callback) decoding stops.
+  // False when the module cannot be opened (the cells stay as they are) or
+  // decoding was stopped.
   template <typename Store, typename Progress>
   bool cells_out(const SdtsHeader& header, Store store, Progress progress);
 
@@ -178,7 +180,7 @@ bool SdtsTransfer::cells_out(const SdtsHeader& header, Store store, Progress pro
           } else {
             store(column, row, SdtsCell::value, value);
           }
-          progress(handled);
+          if (!progress(handled)) return false;
         }
         ++handled;
       }

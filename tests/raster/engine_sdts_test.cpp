@@ -241,6 +241,36 @@ TEST(EngineSdts, ProgressReadingSdtsGrid) {
   }
 }
 
+// A progress handler that closes the grid being read: the read stops at
+// that report and the grid is left empty.
+TEST(EngineSdts, ACallbackClosingTheGridStopsTheRead) {
+  TempDir dir;
+  DemTransfer t;
+  t.columns = 20;
+  t.rows = 10;
+  t.cells.assign(10, std::vector<double>(20, 50));
+  t.cells[9][19] = 32767;  // a void the filling would reach
+  struct Context {
+    dGrid grid;
+    int reports = 0;
+  } context;
+  const ProgressFn closing(
+      [](void* c, int, const char*) {
+        auto* ctx = static_cast<Context*>(c);
+        ++ctx->reports;
+        ctx->grid.close();
+      },
+      &context);
+  gv::test::writeTransfer(dir.path(), t);
+  EXPECT_FALSE(context.grid.open(t.cellModule(dir.path()).c_str(), true, USE_EXTENSION, closing));
+  EXPECT_EQ(context.reports, 1);
+  EXPECT_EQ(context.grid.getArrayPtr(), nullptr);
+  EXPECT_EQ(context.grid.getHeader().getNumberRows(), 0);
+  // The grid is usable afterwards.
+  EXPECT_TRUE(context.grid.open(t.cellModule(dir.path()).c_str()));
+  EXPECT_EQ(context.grid(19, 9), 50);
+}
+
 // A missing module, a header that describes no grid, a cell module that is
 // no ISO 8211 file: 413 and an empty grid.
 TEST(EngineSdts, BadTransfersRecord413) {
