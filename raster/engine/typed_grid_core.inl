@@ -45,12 +45,12 @@ bool typed_grid<T, H>::holdsContent() const {
 }
 
 template <typename T, typename H>
-bool typed_grid<T, H>::finishOperation(bool ok) {
+bool typed_grid<T, H>::finishOperation(bool ok, bool keepsResult) {
   --busy_;
   if (busy_ > 0 || !closeRequested_) return ok;
   closeRequested_ = false;
   closeNow();
-  return false;
+  return keepsResult && ok;
 }
 
 // A grid busy with an operation (called back from inside it) takes no other:
@@ -82,7 +82,8 @@ bool typed_grid<T, H>::save(const char* filename, GRID_TYPE type, ProgressFn cb)
     return false;
   }
   ++busy_;
-  return finishOperation(saveNow(filename, type, cb));
+  // A save that finished before the close was asked for stays done.
+  return finishOperation(saveNow(filename, type, cb), /*keepsResult=*/true);
 }
 
 template <typename T, typename H>

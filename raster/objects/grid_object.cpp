@@ -53,8 +53,6 @@ void shortZero(VARIANT& out) {
 
 class Grid final : public gv::frame::ObjectBase<IgvGrid> {
  public:
-  ~Grid() override { releaseProgressTarget(&common_); }
-
   // The row companion (grid_rows.h) besides the default interface.
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
     if (object && riid == IID_IgvGridRows) return queryGridRows(this, engine_, common_, object);
@@ -69,7 +67,8 @@ class Grid final : public gv::frame::ObjectBase<IgvGrid> {
       // make one; when that fails the result is none and nothing is recorded.
       gv::platform::ComPtr<IgvHeader> header;
       if (FAILED(gv::platform::createInstance(CLSID_gvHeader, header)) || !header) return;
-      HeaderFields fields = engine_->header();
+      const std::shared_ptr<EngineGrid> engine = engine_;
+      HeaderFields fields = engine->header();
       header->put_dX(fields.dX);
       header->put_dY(fields.dY);
       header->put_NodataValue(*fields.nodata.get());
@@ -151,7 +150,6 @@ class Grid final : public gv::frame::ObjectBase<IgvGrid> {
               VARIANT_BOOL& retval) override {
     {
       closeGrid();
-      setProgressTarget(&common_);
       const std::string name = bstrToUtf8(Filename);
       const GRID_TYPE fileType = gridTypeOf(GridFileType);
 
@@ -168,8 +166,8 @@ class Grid final : public gv::frame::ObjectBase<IgvGrid> {
         return;  // no cell type at all: nothing opened, nothing recorded
       }
 
-      std::unique_ptr<EngineGrid> engine = makeEngineGrid(cellType);
-      if (!engine->open(name, InRam != 0, fileType, &relayProgress)) {
+      std::shared_ptr<EngineGrid> engine = makeEngineGrid(cellType);
+      if (!engine->open(name, InRam != 0, fileType, progressTo(common_))) {
         recordEngineFailure(*engine, gv::frame::kInvalidFile);
         return;
       }
@@ -183,7 +181,6 @@ class Grid final : public gv::frame::ObjectBase<IgvGrid> {
                    VARIANT_BOOL InRam, gvGridFileType GridFileType, VARIANT_BOOL& retval) override {
     {
       closeGrid();
-      setProgressTarget(&common_);
 
       double initialValue = 0;
       if (!gv::frame::variantToDouble(InitialValue, initialValue)) {
@@ -200,7 +197,7 @@ class Grid final : public gv::frame::ObjectBase<IgvGrid> {
       }
 
       HeaderFields fields = readHeader(*Header);
-      std::unique_ptr<EngineGrid> engine = makeEngineGrid(static_cast<DATA_TYPE>(DataType));
+      std::shared_ptr<EngineGrid> engine = makeEngineGrid(static_cast<DATA_TYPE>(DataType));
       switch (engine->initialize(bstrToUtf8(Filename), fields, initialValue, InRam != 0, gridTypeOf(GridFileType))) {
         case EngineGrid::InitializeResult::ok:
           break;
@@ -220,17 +217,20 @@ class Grid final : public gv::frame::ObjectBase<IgvGrid> {
   void doClose(VARIANT_BOOL& retval) override { retval = result(closeGrid()); }
 
   void doSave(BSTR Filename, gvGridFileType GridFileType, VARIANT_BOOL& retval) override {
-    {
-      setProgressTarget(&common_);
-      if (!requireGrid()) return;
-      if (!engine_->save(bstrToUtf8(Filename), gridTypeOf(GridFileType), &relayProgress)) {
-        recordEngineFailure(*engine_, gv::frame::kCouldntCreateFile);
-        return;
-      }
-      // Saving in place (no name) leaves the grid where it was.
-      if (SysStringLen(Filename) > 0) filename_ = Bstr::attach(SysAllocStringLen(Filename, SysStringLen(Filename)));
-      retval = result(true);
+    if (!requireGrid()) return;
+    // Progress runs the client's code, which may close this grid: the call
+    // keeps the engine, which then stops at its next report, removes its
+    // temporary and leaves the target as it was.
+    const std::shared_ptr<EngineGrid> engine = engine_;
+    if (!engine->save(bstrToUtf8(Filename), gridTypeOf(GridFileType), progressTo(common_))) {
+      recordEngineFailure(*engine, gv::frame::kCouldntCreateFile);
+      return;
     }
+    // Saving in place (no name) leaves the grid where it was; a grid closed
+    // meanwhile has no name to keep.
+    if (engine_ == engine && SysStringLen(Filename) > 0)
+      filename_ = Bstr::attach(SysAllocStringLen(Filename, SysStringLen(Filename)));
+    retval = result(true);
   }
 
   void doClear(const VARIANT& ClearValue, VARIANT_BOOL& retval) override {
@@ -326,7 +326,10 @@ class Grid final : public gv::frame::ObjectBase<IgvGrid> {
     return fields;
   }
 
-  std::unique_ptr<EngineGrid> engine_;
+  // Shared so that each call holds the engine it works on: a callback that
+  // closes the grid (or opens another in it) mid-call drops only the
+  // object's hold, never the engine under the running call.
+  std::shared_ptr<EngineGrid> engine_;
   Bstr filename_{u""};
 };
 

@@ -12,7 +12,7 @@ namespace {
 
 class GridRows final : public IgvGridRows {
  public:
-  GridRows(IUnknown* owner, std::unique_ptr<EngineGrid>& engine, gv::frame::CommonState& common)
+  GridRows(IUnknown* owner, std::shared_ptr<EngineGrid>& engine, gv::frame::CommonState& common)
       : owner_(owner), engine_(engine), common_(common) {}
 
   // IUnknown: the grid's identity, so QueryInterface for anything but this
@@ -72,14 +72,14 @@ class GridRows final : public IgvGridRows {
 
  private:
   gv::platform::ComPtr<IUnknown> owner_;  // keeps the grid, and so engine_ and common_, alive
-  std::unique_ptr<EngineGrid>& engine_;
+  std::shared_ptr<EngineGrid>& engine_;
   gv::frame::CommonState& common_;
   std::atomic<ULONG> references_{0};
 };
 
 }  // namespace
 
-HRESULT queryGridRows(IUnknown* owner, std::unique_ptr<EngineGrid>& engine, gv::frame::CommonState& common,
+HRESULT queryGridRows(IUnknown* owner, std::shared_ptr<EngineGrid>& engine, gv::frame::CommonState& common,
                       void** object) {
   if (!object) return E_POINTER;
   *object = nullptr;

@@ -14,7 +14,7 @@ namespace gv::raster::objects {
 
 // Hands out a new companion of owner (the gvGrid, whose identity its
 // QueryInterface keeps) in *object.
-HRESULT queryGridRows(IUnknown* owner, std::unique_ptr<EngineGrid>& engine, gv::frame::CommonState& common,
+HRESULT queryGridRows(IUnknown* owner, std::shared_ptr<EngineGrid>& engine, gv::frame::CommonState& common,
                       void** object);
 
 }  // namespace gv::raster::objects

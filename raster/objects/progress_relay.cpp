@@ -2,17 +2,15 @@
 
 namespace gv::raster::objects {
 namespace {
-const gv::frame::CommonState* gTarget = nullptr;
-}  // namespace
 
-void setProgressTarget(const gv::frame::CommonState* state) { gTarget = state; }
-
-void releaseProgressTarget(const gv::frame::CommonState* state) {
-  if (gTarget == state) gTarget = nullptr;
+void relay(void* context, int percent, const char* message) {
+  static_cast<const gv::frame::CommonState*>(context)->reportProgress(percent, message ? message : "");
 }
 
-void relayProgress(int percent, const char* message) {
-  if (gTarget) gTarget->reportProgress(percent, message ? message : "");
+}  // namespace
+
+ProgressFn progressTo(const gv::frame::CommonState& state) {
+  return ProgressFn(&relay, const_cast<gv::frame::CommonState*>(&state));
 }
 
 }  // namespace gv::raster::objects

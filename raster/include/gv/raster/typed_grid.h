@@ -283,8 +283,9 @@ class GV_RASTER_API typed_grid {
   bool initializeNow(const char* filename, const H& header, T initialValue, bool inRam, GRID_TYPE type);
   bool saveNow(const char* filename, GRID_TYPE type, ProgressFn cb);
   // Ends an operation begun while not busy: a close asked for meanwhile is
-  // done now, and the operation's result becomes false.
-  bool finishOperation(bool ok);
+  // done now, and the result becomes false unless keepsResult (a save that
+  // completed wrote its file whatever happens to the grid afterwards).
+  bool finishOperation(bool ok, bool keepsResult = false);
 };
 
 extern template class typed_grid<double, dHeader>;
