@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "engine_test_support.h"
+#include "gv/raster/grid_files.h"
 #include "gv/raster/typed_grid.h"
 #include "test_support.h"
 
@@ -397,6 +398,28 @@ TEST_F(EngineAscii, DecimalCellsReadExactlyAsFromChars) {
     EXPECT_EQ(std::memcmp(&gotFloat, &expectedFloat, sizeof gotFloat), 0) << tokens[i];
     EXPECT_EQ(std::memcmp(&gotDouble, &expectedDouble, sizeof gotDouble), 0) << tokens[i];
   }
+}
+
+}  // namespace
+}  // namespace gv::raster
+
+namespace gv::raster {
+namespace {
+
+// Devices and FIFOs are no grid files: refused at once with 12 (a FIFO
+// without a writer must not block the open, /dev/zero must not be read
+// forever).
+TEST_F(EngineAscii, NonRegularFilesAreRefusedWith12) {
+  const std::string fifo = dir_.file("fifo.asc");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& name : {fifo, std::string("/dev/zero"), dir_.path()}) {
+    for (GRID_TYPE type : {ASCII_GRID, BINARY_GRID}) {
+      fGrid g;
+      EXPECT_FALSE(g.open(name.c_str(), true, type, nullptr)) << name;
+      EXPECT_EQ(g.LastErrorCode(), 12) << name;
+    }
+  }
+  EXPECT_EQ(binaryGridDataType(fifo.c_str()), INVALID_DATA_TYPE);
 }
 
 }  // namespace

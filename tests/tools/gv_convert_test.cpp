@@ -184,3 +184,44 @@ TEST_F(ConvertTest, DiskBasedTypeChangeCopiesEveryCell) {
 
 }  // namespace
 }  // namespace gv::test
+
+namespace gv::test {
+namespace {
+
+// Garbage never converts: each file fails with a code of the table, and a
+// good output of the same name stays as it was.
+TEST_F(ConvertTest, GarbageIsRefusedAndTheOutputKept) {
+  const std::string good = dir_.file("good.bgd");
+  ASSERT_EQ(runGv({"convert", writeSmallAscii(), good}).status, 0);
+  const std::string before = readFile(good);
+  std::string random(4096, '\0');
+  unsigned state = 12345;
+  for (char& c : random) c = static_cast<char>((state = state * 1103515245u + 12345u) >> 16);
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* code;
+  } cases[] = {
+      {"empty.asc", "", "404"},
+      {"random.asc", random, "404"},
+      {"bom.asc", "\xEF\xBB\xBF", "404"},
+      {"no-nrows.asc", "ncols 3\n1 2 3\n", "404"},
+      {"junk.asc", "ncols 3 junk\n", "404"},
+      {"zero.asc", "ncols 0\nnrows 4\n", "404"},
+      {"nan.asc", "ncols 1\nnrows 1\nxllcorner nan\n5\n", "15"},
+      {"inf.asc", "ncols 1\nnrows 1\nyllcorner inf\n5\n", "15"},
+      {"random.bgd", random, "40"},  // 402 or 405: a type code from noise
+  };
+  for (const Case& c : cases) {
+    writeFile(dir_.file(c.name), c.text);
+    const GvRun run = runGv({"convert", dir_.file(c.name), good});
+    EXPECT_EQ(run.status, 1) << c.name << ": " << run.err;
+    EXPECT_EQ(run.err.rfind(std::string("gv: error ") + c.code, 0), 0u) << c.name << ": " << run.err;
+  }
+  const GvRun device = runGv({"convert", "/dev/zero", good});
+  EXPECT_EQ(device.err, "gv: error 12: Couldn't open file.: /dev/zero: is not a regular file\n");
+  EXPECT_TRUE(readFile(good) == before);
+}
+
+}  // namespace
+}  // namespace gv::test

@@ -1,5 +1,6 @@
 #include "cli.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <cstdlib>
 
 #include "gv/platform/registry.h"
+#include "gv/typelib/error_codes.h"
 
 namespace gv::cli {
 
@@ -24,6 +26,14 @@ int usage(const Command& command, const std::string& problem) {
   if (!problem.empty()) std::fprintf(stderr, "gv: %s\n", problem.c_str());
   std::fprintf(stderr, "gv: usage: gv %s\n", command.synopsis);
   return kExitUsage;
+}
+
+int checkInput(const std::string& path) {
+  struct stat info {};
+  const std::string_view couldntOpen = gv::typelib::errorText(gv::typelib::kCouldntOpenFile);
+  if (::stat(path.c_str(), &info) != 0) return fail(gv::typelib::kCouldntOpenFile, std::string(couldntOpen));
+  if (S_ISREG(info.st_mode) || S_ISDIR(info.st_mode)) return 0;
+  return fail(gv::typelib::kCouldntOpenFile, std::string(couldntOpen) + ": " + path + ": is not a regular file");
 }
 
 const Command& commandNamed(const char* name) {

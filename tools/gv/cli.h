@@ -33,6 +33,11 @@ int failPlain(const std::string& message);
 // "gv: usage: gv SYNOPSIS" on standard error; returns kExitUsage.
 int usage(const Command& command, const std::string& problem = {});
 
+// 0 when path can be read as an input (a regular file or a directory);
+// otherwise prints error 12 (missing, or a device, FIFO or socket, which
+// would never end or never open) and returns kExitFailure.
+int checkInput(const std::string& path);
+
 const Command& commandNamed(const char* name);
 bool wantsHelp(const Args& args);
 // Takes "--flag" out of args; true when it was there.

@@ -55,7 +55,7 @@ int runConvert(const Args& args) {
   if (job.in.empty()) return usage(self, "IN is an empty name");
   if (job.out.empty()) return usage(self, "OUT is an empty name");
 
-  if (!pathExists(job.in)) return failWithTableCode(kCouldntOpenFile);
+  if (const int status = checkInput(job.in)) return status;
   for (const Kind& kind : kKinds)
     if (kind.claims(job.in)) return kind.convert(job);
   return failWithTableCode(kUnsupportedFileExtension);

@@ -32,7 +32,7 @@ int runInfo(const Args& args) {
   if (rest.front().rfind("--", 0) == 0) return usage(self, "unknown option " + rest.front());
   const std::string& path = rest.front();
   if (path.empty()) return usage(self, "the file name is empty");
-  if (!pathExists(path)) return failWithTableCode(kCouldntOpenFile);
+  if (const int status = checkInput(path)) return status;
   for (const Kind& kind : kKinds)
     if (kind.claims(path)) return kind.describe(path, json, progressLines);
   return failWithTableCode(kUnsupportedFileExtension);
