@@ -135,6 +135,34 @@ TEST(EngineTypedGrid, CellToProjGivesTheCellCentre) {
   EXPECT_EQ(y, 200.5);
 }
 
+// Non-square cells: x goes with dX and y with dY, both ways (a swap of the
+// two would pass every square-cell case).
+TEST(EngineTypedGrid, CoordinatesOfNonSquareCells) {
+  fGrid g;
+  fHeader h;
+  h.setNumberCols(6);
+  h.setNumberRows(4);
+  h.setXllcenter(1000);
+  h.setYllcenter(2000);
+  h.setDx(10);
+  h.setDy(25);
+  ASSERT_TRUE(g.initialize("", h, 0.0f, true, ASCII_GRID));
+  struct Case {
+    long column, row;
+    double x, y;
+  } cases[] = {{0, 3, 1000, 2000}, {5, 0, 1050, 2075}, {2, 1, 1020, 2050}, {-1, 4, 990, 1975}};
+  for (const Case& c : cases) {
+    double x = 0, y = 0;
+    g.CellToProj(c.column, c.row, x, y);
+    EXPECT_EQ(x, c.x) << c.column << "," << c.row;
+    EXPECT_EQ(y, c.y) << c.column << "," << c.row;
+    long column = 99, row = 99;
+    g.ProjToCell(c.x + 4.9, c.y - 12.4, column, row);  // inside the cell, off its centre
+    EXPECT_EQ(column, c.column) << c.x;
+    EXPECT_EQ(row, c.row) << c.y;
+  }
+}
+
 TEST(EngineTypedGrid, GridTypeFromNames) {
   gv::test::TempDir dir;
   gv::test::writeFile(dir.file("notes.txt"), "x");

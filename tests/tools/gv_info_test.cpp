@@ -52,6 +52,7 @@ TEST_F(InfoTest, FailuresPrintTheCodeAndTheTableText) {
   std::string badType(600, '\0');
   badType[40] = 9;
   writeFile(dir_.file("bad.bgd"), badType);
+  writeFile(dir_.file("flat.asc"), "NCOLS 1\nNROWS 1\nCELLSIZE 0\n5\n");
   writeFile(dir_.file("cut.asc"), "NCOLS 3\nNROWS 2\nXLLCENTER 0\nYLLCENTER 0\nCELLSIZE 1\nNODATA_VALUE -1\n1 2\n");
   struct Case {
     std::string file;
@@ -66,6 +67,9 @@ TEST_F(InfoTest, FailuresPrintTheCodeAndTheTableText) {
        "gv: error 402: Invalid Data Type\n"
        "gv: the file's cell type cannot be read: a binary grid's type code (byte 40) must be 0 to 3\n"},
       {dir_.file("cut.asc"), "gv: error 15: Invalid File\n"},
+      // "Rows or Columns is zero" alone would mislead for a zero cell size.
+      {dir_.file("flat.asc"),
+       "gv: error 404: Rows or Columns is zero\ngv: a grid needs columns and rows above zero and a positive cell size\n"},
       // A directory is taken for an ESRI grid; this one is none.
       {dir_.path(), "gv: error 12: Couldn't open file.: " + dir_.path() + ": is a directory\n"},
   };
