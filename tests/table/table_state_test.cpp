@@ -125,13 +125,27 @@ TEST_F(TableStateTest, ReadModeHandsOutNewFieldsEditModeTheStoredOnes) {
   EXPECT_FALSE(field(t.get(), -1));
   EXPECT_EQ(lastError(t.get()), 1);
 
+  // Fields made from the file carry the table's GlobalCallback.
+  RecordingCallback global;
+  t->put_GlobalCallback(&global);
+  ComPtr<IgvCallback> handed;
+  field(t.get(), 0)->get_GlobalCallback(handed.put());
+  EXPECT_EQ(handed.get(), &global);
+  handed.reset();
+
   ASSERT_TRUE(startEditing(t.get()));
+  field(t.get(), 0)->get_GlobalCallback(handed.put());
+  EXPECT_EQ(handed.get(), &global);
+  handed.reset();
   auto c = field(t.get(), 1), d = field(t.get(), 1);
   EXPECT_EQ(c.get(), d.get());
   // A change to the stored field is a change to the column.
   c->put_Name(Bstr("RENAMED").get());
   ASSERT_TRUE(stopEditing(t.get(), true));
   EXPECT_EQ(name(field(t.get(), 1).get()), "RENAMED");
+  c.reset();
+  d.reset();
+  t->put_GlobalCallback(nullptr);
 }
 
 TEST_F(TableStateTest, CdlgFilterNamesDbaseFiles) {
