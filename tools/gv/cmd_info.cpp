@@ -19,6 +19,7 @@ struct Kind {
 
 const Kind kKinds[] = {
     {"grid", &claimsGrid, &describeGrid},
+    {"table", &claimsTable, &describeTable},
 };
 
 }  // namespace

@@ -21,7 +21,7 @@ const std::vector<Command>& commands() {
        "Calls DllUnregisterServer of each LIBRARY.", &runUnregister},
       {"classes", "classes [--json]", "list the registered classes",
        "Lists every registered class: programmatic identifier, class identifier and library.", &runClasses},
-      {"info", "info PATH [--json] [--progress]", "describe a grid file",
+      {"info", "info PATH [--json] [--progress]", "describe a grid or table file",
        "Opens PATH and prints what it holds. Grids (.asc ASCII, .bgd binary, ESRI grid directories):\n"
        "cell type, file type, columns and rows, cell size, centre of the lower-left cell, no-data\n"
        "value, minimum, maximum, projection and notes. --json prints one JSON object with the keys\n"

@@ -25,4 +25,8 @@ bool claimsGrid(const std::string& path);
 int describeGrid(const std::string& path, bool json, bool progressLines);
 int convertGrid(const ConvertJob& job);
 
+// ---- dBase tables (.dbf) ----
+bool claimsTable(const std::string& path);
+int describeTable(const std::string& path, bool json, bool progressLines);
+
 }  // namespace gv::cli
