@@ -15,6 +15,11 @@
 #include "gv/platform/file_io.h"
 #include "progress_counter.h"
 #include "text_scanner.h"
+#include "worker_threads.h"
+
+#include <algorithm>
+#include <thread>
+#include <vector>
 
 namespace gv::raster {
 
@@ -270,6 +275,26 @@ bool typed_grid<T, H>::asciiWriteFooter(gv::platform::ReplacingFile& out) {
   return out.good();
 }
 
+namespace detail {
+// The text of rows [first, last) of an in-memory grid, as the writer puts
+// them: every cell followed by one space, a line feed after each row.
+template <typename T>
+void formatAsciiRows(T* const* rows, long cols, long first, long last, std::string& text) {
+  text.clear();
+  text.resize(static_cast<std::size_t>(last - first) * (static_cast<std::size_t>(cols) * (kMaxNumberText + 1) + 1));
+  char* p = text.data();
+  for (long r = first; r < last; ++r) {
+    const T* row = rows[r];
+    for (long c = 0; c < cols; ++c) {
+      p = formatNumber(p, row[c]);
+      *p++ = ' ';
+    }
+    *p++ = '\n';
+  }
+  text.resize(static_cast<std::size_t>(p - text.data()));
+}
+}  // namespace detail
+
 template <typename T, typename H>
 bool typed_grid<T, H>::asciiWriteFile(const std::string& filename, ProgressFn cb) {
   gv::platform::ReplacingFile out;
@@ -282,23 +307,78 @@ bool typed_grid<T, H>::asciiWriteFile(const std::string& filename, ProgressFn cb
   const long cols = header_.getNumberCols();
   const std::int64_t total = rows > 0 && cols > 0 ? static_cast<std::int64_t>(rows) * cols : 0;
   detail::ProgressCounter progress(cb, "Writing Ascii Grid", total, &closeRequested_);
-  std::int64_t done = 0;
-  for (long r = 0; r < rows && out.good(); ++r) {
-    for (long c = 0; c < cols; ++c) {
-      const T value = inRam_ ? rows_[r][c] : getValue(static_cast<int>(c), static_cast<int>(r));
-      char* p = out.reserve(detail::kMaxNumberText + 1);
-      char* end = detail::formatNumber(p, value);
-      *end++ = ' ';
-      out.advance(static_cast<std::size_t>(end - p));
-      // Closed by a callback: the temporary goes, the target stays.
-      if (!progress.reached(++done)) return false;
+  const unsigned threads = inRam_ && cells_ ? detail::workerThreads() : 1;
+  if (threads > 1 && total >= (std::int64_t{1} << 18)) {
+    if (!asciiWriteRowsInParallel(out, progress, threads)) return false;
+  } else {
+    std::int64_t done = 0;
+    for (long r = 0; r < rows && out.good(); ++r) {
+      for (long c = 0; c < cols; ++c) {
+        const T value = inRam_ ? rows_[r][c] : getValue(static_cast<int>(c), static_cast<int>(r));
+        char* p = out.reserve(detail::kMaxNumberText + 1);
+        char* end = detail::formatNumber(p, value);
+        *end++ = ' ';
+        out.advance(static_cast<std::size_t>(end - p));
+        // Closed by a callback: the temporary goes, the target stays.
+        if (!progress.reached(++done)) return false;
+      }
+      out.put('\n');
     }
-    out.put('\n');
   }
   asciiWriteFooter(out);
   if (!out.commit()) {
     recordError(gv::frame::kCouldntCreateFile);
     return false;
+  }
+  return true;
+}
+
+// Rows formatted on worker threads, a block of rows per thread per round,
+// and written in order by the calling thread, which alone reports progress:
+// the bytes are those of the one-thread writer, the reports the same ones.
+template <typename T, typename H>
+bool typed_grid<T, H>::asciiWriteRowsInParallel(gv::platform::ReplacingFile& out, detail::ProgressCounter& progress,
+                                                unsigned threads) {
+  const long rows = header_.getNumberRows();
+  const long cols = header_.getNumberCols();
+  // About 1 MB of text per block keeps the memory of a round bounded.
+  const long rowsPerBlock =
+      std::max(1L, static_cast<long>((std::size_t{1} << 20) / (static_cast<std::size_t>(cols) * 8 + 1)));
+  std::vector<std::string> texts(threads);
+  std::vector<char> failed(threads, 0);
+  T* const* rowPointers = rows_.get();
+  std::int64_t done = 0;
+  for (long first = 0; first < rows;) {
+    const long roundEnd = std::min<long>(rows, first + rowsPerBlock * static_cast<long>(threads));
+    const unsigned blocks = static_cast<unsigned>((roundEnd - first + rowsPerBlock - 1) / rowsPerBlock);
+    const auto format = [&](unsigned b) {
+      const long from = first + static_cast<long>(b) * rowsPerBlock;
+      try {
+        detail::formatAsciiRows(rowPointers, cols, from, std::min(roundEnd, from + rowsPerBlock), texts[b]);
+      } catch (const std::exception&) {
+        failed[b] = 1;
+      }
+    };
+    std::vector<std::thread> workers;
+    try {
+      for (unsigned b = 1; b < blocks; ++b) workers.emplace_back(format, b);
+    } catch (const std::exception&) {
+      for (unsigned b = static_cast<unsigned>(workers.size()) + 1; b < blocks; ++b) format(b);  // no thread: do it here
+    }
+    format(0);
+    for (std::thread& w : workers) w.join();
+    for (unsigned b = 0; b < blocks; ++b) {
+      if (failed[b]) {
+        recordError(gv::frame::kCouldntAllocateMemory);
+        return false;
+      }
+      out.write(texts[b]);
+      const long from = first + static_cast<long>(b) * rowsPerBlock;
+      done += static_cast<std::int64_t>(std::min(roundEnd, from + rowsPerBlock) - from) * cols;
+      if (!progress.reached(done)) return false;  // closed by a callback
+    }
+    if (!out.good()) return true;  // the commit reports the failed write
+    first = roundEnd;
   }
   return true;
 }

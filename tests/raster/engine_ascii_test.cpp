@@ -424,3 +424,38 @@ TEST_F(EngineAscii, NonRegularFilesAreRefusedWith12) {
 
 }  // namespace
 }  // namespace gv::raster
+
+namespace gv::raster {
+namespace {
+
+// The writer on several threads gives the bytes and the progress reports of
+// the one-thread writer (which stays the reference).
+TEST_F(EngineAscii, ThreadsWriteTheSameBytesAndReports) {
+  dGrid g;
+  dHeader h;
+  h.setNumberCols(701);
+  h.setNumberRows(503);  // blocks and rounds that do not divide the rows
+  h.setNodataValue(-9999);
+  ASSERT_TRUE(g.initialize("", h, 0.0, true, ASCII_GRID));
+  for (int r = 0; r < 503; ++r)
+    for (int c = 0; c < 701; ++c) g.setValue(c, r, (c * 7 + r * 13) % 97 == 0 ? -9999 : (c - r) / 7.0 + r * 1e-3);
+  std::string bytes[2];
+  std::vector<std::pair<int, std::string>> reports[2];
+  const char* threads[2] = {"1", "7"};
+  for (int i = 0; i < 2; ++i) {
+    ::setenv("GV_THREADS", threads[i], 1);
+    gv::test::progressReports().clear();
+    const std::string path = dir_.file(std::string("t") + threads[i] + ".asc");
+    ASSERT_TRUE(g.save(path.c_str(), ASCII_GRID, gv::test::recordProgress));
+    bytes[i] = gv::test::readFile(path);
+    reports[i] = gv::test::progressReports();
+  }
+  ::unsetenv("GV_THREADS");
+  EXPECT_TRUE(bytes[0] == bytes[1]);
+  EXPECT_GT(bytes[0].size(), 3000000u);
+  EXPECT_EQ(reports[0], reports[1]);
+  EXPECT_EQ(reports[0].size(), 100u);
+}
+
+}  // namespace
+}  // namespace gv::raster

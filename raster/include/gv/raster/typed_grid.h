@@ -36,6 +36,7 @@ namespace gv::raster {
 
 namespace detail {
 class TextScanner;    // buffered, bounded token reader of ASCII grids
+class ProgressCounter;  // progress over a count of units under the system's rule
 enum class BinaryHeaderStatus { ok, truncated, invalid };
 
 // The cell block of an in-memory grid. Large blocks are private anonymous
@@ -173,6 +174,8 @@ class GV_RASTER_API typed_grid {
   bool asciiWriteHeader(gv::platform::ReplacingFile& out);
   bool asciiWriteFooter(gv::platform::ReplacingFile& out);
   bool asciiWriteFile(const std::string& filename, ProgressFn cb);
+  bool asciiWriteRowsInParallel(gv::platform::ReplacingFile& out, detail::ProgressCounter& progress,
+                                unsigned threads);
   bool asciiSaveAs(const char* filename, ProgressFn cb);
   bool asciiWriteDiskToDisk();
 
