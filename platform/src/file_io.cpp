@@ -257,7 +257,10 @@ void ReplacingFile::write(const void* data, std::size_t size) {
   pos_ += size;
 }
 
-bool ReplacingFile::commit(bool keepOpen) {
+bool ReplacingFile::commit(bool keepOpen) { return prepare() && publish(keepOpen); }
+
+bool ReplacingFile::prepare() {
+  if (prepared_) return true;
   if (fd_ < 0 || committed_) return false;
   flushBuffer();
   if (!good_) return false;
@@ -268,6 +271,12 @@ bool ReplacingFile::commit(bool keepOpen) {
   // The content reaches the disk before the name does, so a crash after the
   // rename cannot leave the target empty or partly written.
   if (::fsync(fd_) != 0) return false;
+  prepared_ = true;
+  return true;
+}
+
+bool ReplacingFile::publish(bool keepOpen) {
+  if (!prepared_ || committed_) return false;
   if (!keepOpen) {
     const int fd = fd_;
     fd_ = -1;

@@ -7,8 +7,12 @@
 #include "cli.h"
 #include "file_kinds.h"
 #include "grid_client.h"
+#include "shapefile_client.h"
 
 namespace gv::cli {
+
+int describeShapefile(const std::string& path, bool json, bool progressLines);
+
 namespace {
 
 struct Kind {
@@ -18,6 +22,7 @@ struct Kind {
 };
 
 const Kind kKinds[] = {
+    {"shapefile", &claimsShapefile, &describeShapefile},
     {"grid", &claimsGrid, &describeGrid},
     {"table", &claimsTable, &describeTable},
 };

@@ -9,6 +9,7 @@ int runClasses(const Args& args);
 int runInfo(const Args& args);
 int runConvert(const Args& args);
 int runRender(const Args& args);
+int runSelect(const Args& args);
 
 const std::vector<Command>& commands() {
   static const std::vector<Command> table = {
@@ -58,6 +59,13 @@ const std::vector<Command>& commands() {
        "000000). --progress prints one 'PERCENT MESSAGE' line per progress report instead of the\n"
        "bar shown on a terminal.",
        &runRender},
+      {"select", "select FILE.shp XMIN YMIN XMAX YMAX [--tolerance T] [--inclusion]",
+       "list the shapes of a shapefile that meet a box",
+       "Prints the index of every shape of FILE.shp that meets the box XMIN YMIN XMAX YMAX, one per\n"
+       "line in increasing order (nothing when none does). --tolerance T grows the box by T/2 on each\n"
+       "side; a box that is a single point selects the polygons that hold it. --inclusion selects only\n"
+       "shapes whose bounding box lies inside the box.",
+       &runSelect},
   };
   return table;
 }

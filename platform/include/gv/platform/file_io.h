@@ -84,6 +84,15 @@ class GV_PLATFORM_API ReplacingFile {
   bool commit(bool keepOpen = false);
   int releaseDescriptor();
 
+  // commit() in two steps, for saves that replace several files together
+  // (replacing_files.h): prepare() flushes, checks every write, gives the
+  // file its permissions and syncs it; publish() renames it over the target
+  // and syncs the directory.
+  bool prepare();
+  bool publish(bool keepOpen = false);
+  // The file the temporary replaces (the end of a symbolic link).
+  const std::string& target() const { return target_; }
+
  private:
   void flushBuffer();
   void forget();
@@ -95,6 +104,7 @@ class GV_PLATFORM_API ReplacingFile {
   std::size_t capacity_ = 0;
   std::size_t pos_ = 0;
   bool good_ = false;
+  bool prepared_ = false;
   bool committed_ = false;
   int slot_ = -1;  // in the table removeTemporariesNow() walks
 };
