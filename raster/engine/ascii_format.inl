@@ -16,6 +16,9 @@
 #include "progress_counter.h"
 #include "text_scanner.h"
 #include "worker_threads.h"
+#include "ascii_parallel.h"
+
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <thread>
@@ -218,6 +221,36 @@ bool typed_grid<T, H>::asciiReadDiskToMemory(ProgressFn cb) {
 
   detail::ProgressCounter progress(cb, "Reading Ascii Grid", total, &closeRequested_);
   T* cell = cells_.get();
+  const unsigned threads = detail::workerThreads();
+  if (threads > 1 && total >= (std::int64_t{1} << 18)) {
+    // The rest of the file mapped (no copy of the text) and parsed on the
+    // worker threads; the footer is then read from where the cells end.
+    const std::int64_t start = in.position();
+    const std::size_t mapped = static_cast<std::size_t>(in.fileSize());
+    void* map = ::mmap(nullptr, mapped, PROT_READ, MAP_PRIVATE, in.descriptor(), 0);
+    if (map != MAP_FAILED) {
+      detail::ReadExtremes<T> extremes;
+      std::size_t end = 0;
+      const bool ok = detail::parseCellsInParallel(static_cast<const char*>(map) + start,
+                                                   mapped - static_cast<std::size_t>(start), cell, total, nd, threads,
+                                                   progress, &closeRequested_, extremes, end);
+      ::munmap(map, mapped);
+      if (!ok || !in.seek(start + static_cast<std::int64_t>(end))) {
+        dealloc();
+        return false;
+      }
+      if (extremes.seeded) {
+        cachedMinimum_ = extremes.minimum;
+        cachedMaximum_ = extremes.maximum;
+      }
+      asciiReadFooter(in);
+      if (!asciiGeoreferenceIsFinite()) {
+        dealloc();
+        return false;
+      }
+      return true;
+    }
+  }
   for (std::int64_t done = 0; done < total; ++done) {
     T value{};
     if (!detail::parseNumber(in.nextToken(), value)) {

@@ -112,6 +112,16 @@ std::string TextScanner::restOfLine(std::size_t maxLength) {
   return line;
 }
 
+bool TextScanner::seek(std::int64_t offset) {
+  if (fd_ < 0 || offset < 0 || ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) != static_cast<off_t>(offset))
+    return false;
+  consumedBeforeBuffer_ = offset;
+  cur_ = end_ = buffer_.get();
+  pendingEnd_ = nullptr;
+  eof_ = false;
+  return true;
+}
+
 std::int64_t TextScanner::bytesRemaining() const {
   return fileSize_ - (consumedBeforeBuffer_ + (cur_ - buffer_.get()));
 }

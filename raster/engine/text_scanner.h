@@ -37,6 +37,12 @@ class TextScanner {
 
   // Bytes of the file not yet consumed.
   std::int64_t bytesRemaining() const;
+  // The file offset of the next byte to consume, and moving there (for a
+  // reader that consumed the cells by other means).
+  std::int64_t position() const { return fileSize_ - bytesRemaining(); }
+  bool seek(std::int64_t offset);
+  int descriptor() const { return fd_; }
+  std::int64_t fileSize() const { return fileSize_; }
 
   // Set by readers that found a value they could not use.
   bool failed = false;

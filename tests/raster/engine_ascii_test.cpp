@@ -459,3 +459,60 @@ TEST_F(EngineAscii, ThreadsWriteTheSameBytesAndReports) {
 
 }  // namespace
 }  // namespace gv::raster
+
+namespace gv::raster {
+namespace {
+
+// The reader on several threads against the one-thread reader: the same
+// cells bit for bit, statistics, footer and reports, and the same failures
+// wherever the fault lies.
+TEST_F(EngineAscii, ThreadsReadWhatOneThreadReads) {
+  constexpr int kCols = 613, kRows = 499;
+  std::string body;
+  for (int r = 0; r < kRows; ++r) {
+    for (int c = 0; c < kCols; ++c) {
+      const int k = (c * 31 + r * 17) % 101;
+      body += k == 0 ? "-9999" : k == 1 ? "nan" : std::to_string((c - r) * 0.37 + k / 1000.0);
+      body += c % 5 == 0 ? "  " : " ";
+    }
+    body += r % 3 == 0 ? "\r\n" : r % 7 == 0 ? "\n   \t \n" : "\n";  // CRLF pairs, lines of only blanks
+  }
+  const std::string head = "NCOLS 613\nNROWS 499\nXLLCORNER 10\nYLLCORNER 20\nCELLSIZE 5\nNODATA_VALUE -9999\n";
+  const auto readWith = [&](const char* threads, const std::string& text, dGrid& g) {
+    ::setenv("GV_THREADS", threads, 1);
+    gv::test::progressReports().clear();
+    const bool ok = g.open(write(std::string("r") + threads + ".asc", text).c_str(), true, ASCII_GRID,
+                           gv::test::recordProgress);
+    ::unsetenv("GV_THREADS");
+    return ok;
+  };
+  const std::string good = head + body + "PROJECTION utm\nNOTES end\n";
+  dGrid one, many;
+  ASSERT_TRUE(readWith("1", good, one));
+  const auto oneReports = gv::test::progressReports();
+  ASSERT_TRUE(readWith("6", good, many));
+  EXPECT_EQ(gv::test::progressReports(), oneReports);
+  EXPECT_EQ(std::memcmp(one.getArrayPtr()[0], many.getArrayPtr()[0], sizeof(double) * kCols * kRows), 0);
+  EXPECT_EQ(std::memcmp(&one.getArrayPtr()[0][0], &many.getArrayPtr()[0][0], sizeof(double)), 0);
+  const double lo1 = one.minimum(), loN = many.minimum(), hi1 = one.maximum(), hiN = many.maximum();
+  EXPECT_EQ(std::memcmp(&lo1, &loN, sizeof lo1), 0) << lo1 << " " << loN;
+  EXPECT_EQ(std::memcmp(&hi1, &hiN, sizeof hi1), 0) << hi1 << " " << hiN;
+  EXPECT_EQ(many.getHeader().getNotes(), "end");
+  EXPECT_EQ(many.getHeader().getProjection(), "utm");
+
+  const std::string badFirst = head + "x" + body;
+  std::string badLast = head + body;  // a bad token near the end, in the last chunk
+  badLast.insert(badLast.rfind(' ', badLast.size() - 4), " 1.5q");
+  const std::string fewer = head + body.substr(0, body.size() - 40);
+  const std::string* faulty[] = {&badFirst, &badLast, &fewer};
+  for (const std::string* text : faulty) {
+    dGrid a, b;
+    EXPECT_FALSE(readWith("1", *text, a));
+    EXPECT_FALSE(readWith("6", *text, b));
+    EXPECT_EQ(a.LastErrorCode(), b.LastErrorCode());
+    EXPECT_EQ(b.getArrayPtr(), nullptr);
+  }
+}
+
+}  // namespace
+}  // namespace gv::raster
