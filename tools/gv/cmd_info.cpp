@@ -7,11 +7,8 @@
 #include "cli.h"
 #include "file_kinds.h"
 #include "grid_client.h"
-#include "shapefile_client.h"
 
 namespace gv::cli {
-
-int describeShapefile(const std::string& path, bool json, bool progressLines);
 
 namespace {
 

@@ -22,13 +22,16 @@ const std::vector<Command>& commands() {
        "Calls DllUnregisterServer of each LIBRARY.", &runUnregister},
       {"classes", "classes [--json]", "list the registered classes",
        "Lists every registered class: programmatic identifier, class identifier and library.", &runClasses},
-      {"info", "info PATH [--json] [--progress]", "describe a grid or table file",
+      {"info", "info PATH [--json] [--progress]", "describe a grid, shapefile or table file",
        "Opens PATH and prints what it holds. Grids (.asc ASCII, .bgd binary, ESRI grid directories):\n"
        "cell type, file type, columns and rows, cell size, centre of the lower-left cell, no-data\n"
        "value, minimum, maximum, projection and notes. --json prints one JSON object with the keys\n"
        "kind, dataType, fileType, cols, rows, dX, dY, xllCenter, yllCenter, nodata, min, max,\n"
        "projection, notes (numbers in their shortest round-trip form). --progress prints one\n"
-       "'PERCENT MESSAGE' line per progress report of the read instead of the bar shown on a terminal.",
+       "'PERCENT MESSAGE' line per progress report of the read instead of the bar shown on a terminal.\n"
+       "Shapefiles (.shp): shape type, number of shapes, extents and attribute fields; JSON keys kind,\n"
+       "shapeType, shapeTypeCode, numShapes, extents (xMin, yMin, zMin, mMin, xMax, yMax, zMax, mMax)\n"
+       "and fields (name, type, width, precision).",
        &runInfo},
       {"convert", "convert IN OUT [--type short|long|float|double] [--disk] [--progress]",
        "convert a grid to another format or cell type",

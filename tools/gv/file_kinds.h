@@ -29,4 +29,8 @@ int convertGrid(const ConvertJob& job);
 bool claimsTable(const std::string& path);
 int describeTable(const std::string& path, bool json, bool progressLines);
 
+// ---- shapefiles (.shp) ----
+bool claimsShapefile(const std::string& path);
+int describeShapefile(const std::string& path, bool json, bool progressLines);
+
 }  // namespace gv::cli

@@ -1,13 +1,11 @@
-// gv info FILE.shp [--json]: a shapefile's type, shape count, extents and
-// attribute fields, read through gvShapefile (Open reads only the index and
-// the table's header).
-#include <charconv>
-#include <cmath>
+// gv info for shapefiles: opens FILE.shp through a gvShapefile (Open reads
+// only the index and the table's header) and describes its type, shape
+// count, extents and attribute fields.
 #include <cstdio>
 #include <string>
-#include <vector>
 
-#include "cli.h"
+#include "description.h"
+#include "file_kinds.h"
 #include "shapefile_client.h"
 
 namespace gv::cli {
@@ -46,40 +44,6 @@ const char* fieldTypeName(gvFieldType type) {
   return "unknown";
 }
 
-// Shortest round-trip text; JSON has no NaN or infinities, so those become
-// strings there as gdalinfo writes them.
-std::string number(double value, bool json) {
-  if (!std::isfinite(value)) {
-    const char* word = std::isnan(value) ? "NaN" : (value > 0 ? "Infinity" : "-Infinity");
-    return json ? std::string("\"") + word + "\"" : word;
-  }
-  char text[64];
-  return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
-}
-
-std::string quoted(const std::string& text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-      out += escaped;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
-}
-
-struct FieldInfo {
-  std::string name;
-  gvFieldType type = gvSTRING;
-  LONG width = 0, precision = 0;
-};
-
 }  // namespace
 
 int describeShapefile(const std::string& path, bool json, bool progressLines) {
@@ -88,59 +52,58 @@ int describeShapefile(const std::string& path, bool json, bool progressLines) {
   if (!shapefile) return kExitFailure;
 
   gvShpfileType type = gvSHP_NULLSHAPE;
-  LONG shapes = 0, fieldCount = 0;
+  LONG shapes = 0, fields = 0;
   shapefile->get_ShapefileType(&type);
   shapefile->get_NumShapes(&shapes);
-  shapefile->get_NumFields(&fieldCount);
+  shapefile->get_NumFields(&fields);
   ComPtr<IgvBoundBox> box;
   shapefile->get_Extents(box.put());
-  double b[8] = {0, 0, 0, 0, 0, 0, 0, 0};  // xMin yMin zMin xMax yMax zMax mMin mMax
-  if (box) {
-    box->GetBounds(&b[0], &b[1], &b[2], &b[3], &b[4], &b[5]);
-    box->GetMeasureBounds(&b[6], &b[7]);
-  }
-  std::vector<FieldInfo> fields;
-  for (LONG i = 0; i < fieldCount; ++i) {
+  if (!box) return failFrom(shapefile.get());
+  double b[8];  // xMin yMin zMin xMax yMax zMax mMin mMax
+  box->GetBounds(&b[0], &b[1], &b[2], &b[3], &b[4], &b[5]);
+  box->GetMeasureBounds(&b[6], &b[7]);
+
+  std::string list = "[", lines;
+  for (LONG i = 0; i < fields; ++i) {
     ComPtr<IgvField> field;
     shapefile->get_Field(i, field.put());
     if (!field) return failFrom(shapefile.get());
-    FieldInfo info;
     Bstr name;
+    LONG width = 0, precision = 0;
+    gvFieldType fieldType = gvSTRING;
     field->get_Name(name.out());
-    info.name = name.utf8();
-    field->get_Type(&info.type);
-    field->get_Width(&info.width);
-    field->get_Precision(&info.precision);
-    fields.push_back(info);
+    field->get_Width(&width);
+    field->get_Precision(&precision);
+    field->get_Type(&fieldType);
+    list += std::string(i ? ", " : "") + "{\"name\": " + jsonString(name.utf8()) + ", \"type\": \"" +
+            fieldTypeName(fieldType) + "\", \"width\": " + shortest(static_cast<long>(width)) +
+            ", \"precision\": " + shortest(static_cast<long>(precision)) + "}";
+    char line[160];
+    std::snprintf(line, sizeof line, "\n  %-11s %-8s width %3ld  precision %ld", name.utf8().c_str(),
+                  fieldTypeName(fieldType), static_cast<long>(width), static_cast<long>(precision));
+    lines += line;
   }
+  list += "]";
 
-  if (json) {
-    static const char* const keys[8] = {"xMin", "yMin", "zMin", "xMax", "yMax", "zMax", "mMin", "mMax"};
-    std::printf("{\"kind\": \"shapefile\", \"shapeType\": \"%s\", \"shapeTypeCode\": %d, \"numShapes\": %ld, ",
-                shapeTypeName(type), static_cast<int>(type), static_cast<long>(shapes));
-    std::printf("\"extents\": {");
-    for (int i = 0; i < 8; ++i) std::printf("%s\"%s\": %s", i ? ", " : "", keys[i], number(b[i], true).c_str());
-    std::printf("}, \"fields\": [");
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-      const FieldInfo& f = fields[i];
-      std::printf("%s{\"name\": %s, \"type\": \"%s\", \"width\": %ld, \"precision\": %ld}", i ? ", " : "",
-                  quoted(f.name).c_str(), fieldTypeName(f.type), static_cast<long>(f.width),
-                  static_cast<long>(f.precision));
-    }
-    std::printf("]}\n");
-  } else {
-    std::printf("%-12s %s\n", "kind:", "shapefile");
-    std::printf("%-12s %s (%d)\n", "shape type:", shapeTypeName(type), static_cast<int>(type));
-    std::printf("%-12s %ld\n", "shapes:", static_cast<long>(shapes));
-    std::printf("%-12s x %s to %s, y %s to %s\n", "extents:", number(b[0], false).c_str(), number(b[3], false).c_str(),
-                number(b[1], false).c_str(), number(b[4], false).c_str());
-    std::printf("%-12s z %s to %s, m %s to %s\n", "", number(b[2], false).c_str(), number(b[5], false).c_str(),
-                number(b[6], false).c_str(), number(b[7], false).c_str());
-    std::printf("%-12s %zu\n", "fields:", fields.size());
-    for (const FieldInfo& f : fields)
-      std::printf("  %-12s %s, width %ld, precision %ld\n", f.name.c_str(), fieldTypeName(f.type),
-                  static_cast<long>(f.width), static_cast<long>(f.precision));
-  }
+  static const char* const keys[8] = {"xMin", "yMin", "zMin", "xMax", "yMax", "zMax", "mMin", "mMax"};
+  std::string extents = "{";
+  for (int i : {0, 1, 2, 6, 3, 4, 5, 7})
+    extents += std::string(extents.size() > 1 ? ", " : "") + "\"" + keys[i] + "\": " + numberText(b[i], gvDouble, true);
+  extents += "}";
+  const auto text = [&](int lo, int hi) {
+    return numberText(b[lo], gvDouble, false) + " to " + numberText(b[hi], gvDouble, false);
+  };
+
+  Description d;
+  d.string("kind", "kind", "shapefile");
+  d.string("shapeType", "shape type", shapeTypeName(type));
+  d.number("shapeTypeCode", "type code", shortest(static_cast<long>(type)), shortest(static_cast<long>(type)));
+  d.number("numShapes", "shapes", shortest(static_cast<long>(shapes)), shortest(static_cast<long>(shapes)));
+  d.number("extents", "extents",
+           extents, "x " + text(0, 3) + ", y " + text(1, 4) + ", z " + text(2, 5) + ", m " + text(6, 7));
+  d.number("fields", "fields", list, shortest(static_cast<long>(fields)) + lines);
+  d.print(json);
+
   VARIANT_BOOL closed = 0;
   shapefile->Close(&closed);
   return kExitOk;

@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include "cli.h"
+#include "file_kinds.h"
 
 namespace gv::cli {
 
@@ -49,6 +50,7 @@ int failFrom(IgvShapefile* shapefile) {
   return fail(code, text.utf8());
 }
 
+// Paths ending in .shp (any case) are shapefiles.
 bool claimsShapefile(const std::string& path) {
   return path.size() > 4 && ::strcasecmp(path.c_str() + path.size() - 4, ".shp") == 0;
 }

@@ -24,7 +24,4 @@ gv::platform::ComPtr<IgvShapefile> openShapefile(const std::string& path, Report
 // table's text; returns kExitFailure.
 int failFrom(IgvShapefile* shapefile);
 
-// Paths ending in .shp (any case) are shapefiles.
-bool claimsShapefile(const std::string& path);
-
 }  // namespace gv::cli
