@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
+
 #include "gv/platform/file_io.h"
 
 namespace gv::feature::format {
@@ -62,6 +64,8 @@ void ShapeFiles::close() {
   if (index_ >= 0) ::close(index_);
   main_ = index_ = -1;
   mainSize_ = 0;
+  window_.clear();
+  windowStart_ = 0;
   type_ = 0;
   bounds_ = Extents{};
   offsets_.clear();
@@ -115,7 +119,7 @@ long ShapeFiles::locate(long i, std::int64_t& start, std::int64_t& bytes) const 
   if (i < 0 || i >= count() || main_ < 0) return kInvalidShp;
   const std::int64_t offset = offsets_[static_cast<std::size_t>(i)];
   unsigned char h[8];
-  if (offset + 8 > mainSize_ || preadFull(main_, h, sizeof h, offset) != sizeof h) return kInvalidShp;
+  if (offset + 8 > mainSize_ || !readMain(offset, h, sizeof h)) return kInvalidShp;
   const std::int32_t number = loadBig32(h);
   if (number != i + 1 && number != i) return kInvalidShp;
   const std::int32_t words = loadBig32(h + 4);
@@ -124,6 +128,23 @@ long ShapeFiles::locate(long i, std::int64_t& start, std::int64_t& bytes) const 
   bytes = std::int64_t{words} * 2;
   if (start + bytes > mainSize_) return kInvalidShp;
   return 0;
+}
+
+bool ShapeFiles::readMain(std::int64_t offset, void* data, std::size_t size) const {
+  constexpr std::size_t kWindow = std::size_t{1} << 20;
+  const auto inWindow = [&] {
+    return offset >= windowStart_ &&
+           static_cast<std::uint64_t>(offset - windowStart_) + size <= window_.size();
+  };
+  if (!inWindow()) {
+    if (size > kWindow / 4) return preadFull(main_, data, size, offset) == size;
+    window_.resize(kWindow);
+    window_.resize(preadFull(main_, window_.data(), kWindow, offset));
+    windowStart_ = offset;
+    if (!inWindow()) return false;
+  }
+  std::memcpy(data, window_.data() + (offset - windowStart_), size);
+  return true;
 }
 
 long ShapeFiles::readContent(long i, std::vector<unsigned char>& content) const {
@@ -139,15 +160,15 @@ long ShapeFiles::readContentStart(long i, std::size_t limit, std::vector<unsigne
   if (fullBytes) *fullBytes = bytes;
   if (static_cast<std::uint64_t>(bytes) > limit) bytes = static_cast<std::int64_t>(limit);
   content.resize(static_cast<std::size_t>(bytes));
-  if (preadFull(main_, content.data(), content.size(), start) != content.size()) {
+  if (!readMain(start, content.data(), content.size())) {
     content.clear();
     return kInvalidShp;
   }
   return 0;
 }
 
-long readShape(const ShapeFiles& files, long i, std::int32_t shapefileType, ShapeRecord& shape) {
-  std::vector<unsigned char> content;
+long readShape(const ShapeFiles& files, long i, std::int32_t shapefileType, ShapeRecord& shape,
+               std::vector<unsigned char>& content) {
   if (const long code = files.readContent(i, content)) return code;
   if (content.size() < 4) return kInvalidShp;
   const std::int32_t type = loadLittle32(content.data());

@@ -54,6 +54,10 @@ class ShapeFiles {
 
  private:
   long locate(long i, std::int64_t& start, std::int64_t& bytes) const;
+  // Reads size bytes of the main file at offset, through a window of the
+  // file kept from the last read: records read in order (a save, a scan)
+  // cost one system call per megabyte instead of two per record.
+  bool readMain(std::int64_t offset, void* data, std::size_t size) const;
 
   int main_ = -1;
   int index_ = -1;
@@ -61,10 +65,18 @@ class ShapeFiles {
   std::int32_t type_ = 0;
   Extents bounds_;
   std::vector<std::int64_t> offsets_;  // bytes from the start of the main file
+  mutable std::vector<unsigned char> window_;
+  mutable std::int64_t windowStart_ = 0;
 };
 
 // Record i of files as a whole shape: 205 unless its type is null or the
 // shapefile's type and its content holds what its counts promise.
-long readShape(const ShapeFiles& files, long i, std::int32_t shapefileType, ShapeRecord& shape);
+// content is scratch space, kept between calls to spare allocations.
+long readShape(const ShapeFiles& files, long i, std::int32_t shapefileType, ShapeRecord& shape,
+               std::vector<unsigned char>& content);
+inline long readShape(const ShapeFiles& files, long i, std::int32_t shapefileType, ShapeRecord& shape) {
+  std::vector<unsigned char> content;
+  return readShape(files, i, shapefileType, shape, content);
+}
 
 }  // namespace gv::feature::format

@@ -26,16 +26,18 @@ long viewZM(const unsigned char* content, std::size_t bytes, std::size_t at, Rec
   return 0;
 }
 
-void put32(std::vector<unsigned char>& out, std::uint32_t v) {
-  unsigned char b[4];
-  storeLittle32(b, v);
-  out.insert(out.end(), b, b + 4);
-}
-void putDouble(std::vector<unsigned char>& out, double v) {
-  unsigned char b[8];
-  storeLittleDouble(b, v);
-  out.insert(out.end(), b, b + 8);
-}
+// Writes fields at a cursor into storage sized beforehand.
+struct Cursor {
+  unsigned char* p;
+  void put32(std::uint32_t v) {
+    storeLittle32(p, v);
+    p += 4;
+  }
+  void putDouble(double v) {
+    storeLittleDouble(p, v);
+    p += 8;
+  }
+};
 
 }  // namespace
 
@@ -124,59 +126,64 @@ void decodeRecord(const RecordView& v, ShapeRecord& out) {
   }
 }
 
-std::vector<std::int32_t> writtenParts(const ShapeRecord& shape) {
-  std::vector<std::int32_t> parts;
-  if (!hasParts(shape.type)) return parts;
-  const auto n = static_cast<std::int64_t>(shape.points.size());
-  for (std::int32_t start : shape.parts)
-    if (start >= 0 && start < n) parts.push_back(start);
-  if (parts.empty() && n > 0) parts.push_back(0);
-  return parts;
-}
-
 std::int64_t encodeRecord(const ShapeRecord& shape, const Extents& e, std::vector<unsigned char>& out) {
   const std::int32_t type = shape.type;
   const Family family = familyOf(type);
   if (family == Family::Other) return -1;
-  const std::vector<std::int32_t> parts = writtenParts(shape);
+  // The part starts written: those inside the point list (see writtenParts).
+  const auto n64 = static_cast<std::int64_t>(shape.points.size());
+  std::size_t partCount = 0;
+  if (hasParts(type)) {
+    for (std::int32_t start : shape.parts) partCount += start >= 0 && start < n64;
+    if (partCount == 0 && n64 > 0) partCount = 1;
+  }
   // Point records hold their first vertex; a point shape without one is
   // written as a null record by the caller's check.
   const std::size_t n = family == Family::Point ? 1 : shape.points.size();
-  const std::int64_t bytes = contentBytes(type, static_cast<std::int64_t>(n), static_cast<std::int64_t>(parts.size()));
+  const std::int64_t bytes = contentBytes(type, static_cast<std::int64_t>(n), static_cast<std::int64_t>(partCount));
   const std::size_t start = out.size();
-  out.reserve(start + need(bytes));
-  put32(out, static_cast<std::uint32_t>(type));
+  out.resize(start + need(bytes));
+  Cursor c{out.data() + start};
+  c.put32(static_cast<std::uint32_t>(type));
   if (family == Family::Null) return bytes;
-  const Vertex first = shape.points.empty() ? Vertex{} : shape.points.front();
   if (family == Family::Point) {
-    putDouble(out, first.x);
-    putDouble(out, first.y);
-    if (type == 11) putDouble(out, first.z);
-    if (type == 11 || type == 21) putDouble(out, first.m);
+    const Vertex first = shape.points.empty() ? Vertex{} : shape.points.front();
+    c.putDouble(first.x);
+    c.putDouble(first.y);
+    if (type == 11) c.putDouble(first.z);
+    if (type == 11 || type == 21) c.putDouble(first.m);
     return bytes;
   }
-  putDouble(out, e.xMin);
-  putDouble(out, e.yMin);
-  putDouble(out, e.xMax);
-  putDouble(out, e.yMax);
-  if (family != Family::Multipoint) put32(out, static_cast<std::uint32_t>(parts.size()));
-  put32(out, static_cast<std::uint32_t>(n));
-  for (std::int32_t p : parts) put32(out, static_cast<std::uint32_t>(p));
+  c.putDouble(e.xMin);
+  c.putDouble(e.yMin);
+  c.putDouble(e.xMax);
+  c.putDouble(e.yMax);
+  if (family != Family::Multipoint) c.put32(static_cast<std::uint32_t>(partCount));
+  c.put32(static_cast<std::uint32_t>(n));
+  if (family != Family::Multipoint) {
+    bool any = false;
+    for (std::int32_t p : shape.parts) {
+      if (p >= 0 && p < n64) {
+        c.put32(static_cast<std::uint32_t>(p));
+        any = true;
+      }
+    }
+    if (!any && n64 > 0) c.put32(0);
+  }
   for (const Vertex& p : shape.points) {
-    putDouble(out, p.x);
-    putDouble(out, p.y);
+    c.putDouble(p.x);
+    c.putDouble(p.y);
   }
   if (hasZ(type)) {
-    putDouble(out, e.zMin);
-    putDouble(out, e.zMax);
-    for (const Vertex& p : shape.points) putDouble(out, p.z);
+    c.putDouble(e.zMin);
+    c.putDouble(e.zMax);
+    for (const Vertex& p : shape.points) c.putDouble(p.z);
   }
   if (hasMeasure(type)) {
-    putDouble(out, e.mMin);
-    putDouble(out, e.mMax);
-    for (const Vertex& p : shape.points) putDouble(out, p.m);
+    c.putDouble(e.mMin);
+    c.putDouble(e.mMax);
+    for (const Vertex& p : shape.points) c.putDouble(p.m);
   }
-  (void)start;
   return bytes;
 }
 

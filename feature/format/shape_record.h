@@ -62,14 +62,11 @@ long viewRecord(const unsigned char* content, std::size_t bytes, RecordView& vie
 // Every vertex, part start and the type of a checked view.
 void decodeRecord(const RecordView& view, ShapeRecord& out);
 
-// The part starts a record is written with: those inside the point list (a
-// part starting beyond the last point holds no vertex); a line or polygon
-// with points but no part gets one part at 0.
-std::vector<std::int32_t> writtenParts(const ShapeRecord& shape);
-
 // Appends the content of shape's record (its own type; box, Z and M ranges
 // from extents) to out; returns the content bytes, or -1 for a type without
-// a record layout.
+// a record layout. The part starts written are those inside the point list
+// (a part starting beyond the last point holds no vertex); a line or polygon
+// with points but no part gets one part at 0.
 std::int64_t encodeRecord(const ShapeRecord& shape, const Extents& extents, std::vector<unsigned char>& out);
 
 }  // namespace gv::feature::format

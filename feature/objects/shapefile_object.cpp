@@ -43,7 +43,7 @@ class DiskSource final : public format::ShapeSource {
   DiskSource(const format::ShapeFiles& files, std::int32_t type) : files_(files), type_(type) {}
   long count() override { return files_.count(); }
   long shape(long i, format::ShapeRecord& record, format::Extents& extents) override {
-    if (const long code = format::readShape(files_, i, type_, record)) return code;
+    if (const long code = format::readShape(files_, i, type_, record, content_)) return code;
     extents = format::extentsOf(record.points.data(), record.points.size());
     return 0;
   }
@@ -51,6 +51,7 @@ class DiskSource final : public format::ShapeSource {
  private:
   const format::ShapeFiles& files_;
   std::int32_t type_;
+  std::vector<unsigned char> content_;
 };
 
 }  // namespace
