@@ -308,3 +308,33 @@ TEST_F(EsriGridTest, GridManagerDetectsAndDeletesGrids) {
 
 }  // namespace
 }  // namespace gv::test
+
+namespace gv::test {
+namespace {
+
+// Rows the library refuses (a negative PutWindowRow) are failures recorded
+// with 14, never lost silently; a layer written whole that meets one is
+// deleted again.
+TEST_F(EsriGridTest, RowsTheLibraryRefusesAreRecorded) {
+  const std::string name = writeIntegerLayer();
+  lGrid grid;
+  ASSERT_TRUE(grid.open(name.c_str(), false, ESRI_GRID));
+  ::setenv("GV_ESRI_STANDIN_FAIL_ROWS", "1", 1);
+  grid.setValue(1, 1, 42);
+  EXPECT_EQ(grid.LastErrorCode(), 14);
+  EXPECT_NE(grid.getValue(1, 1), 42);
+  grid.clear(6);
+  EXPECT_EQ(grid.LastErrorCode(), 14);
+
+  lGrid memory;
+  ASSERT_TRUE(memory.initialize("", makeHeader<lHeader>(3, 2, -1), 5, true, ASCII_GRID));
+  const std::string copy = layer("copy");
+  EXPECT_FALSE(memory.save(copy.c_str(), ESRI_GRID, nullptr));
+  EXPECT_EQ(memory.LastErrorCode(), 14);
+  ::unsetenv("GV_ESRI_STANDIN_FAIL_ROWS");
+  lGrid absent;
+  EXPECT_FALSE(absent.open(copy.c_str(), true, ESRI_GRID));
+}
+
+}  // namespace
+}  // namespace gv::test

@@ -291,6 +291,8 @@ int PutWindowRow(int handle, int row, const uint32_t* buffer) {
   int first, count;
   long offset;
   if (!layer || !layer->writable || !buffer || !overlap(layer, row, &first, &count, &offset)) return -1;
+  /* A file system that takes no more rows, for the tests of failed writes. */
+  if (getenv("GV_ESRI_STANDIN_FAIL_ROWS")) return -1;
   if (count == 0) return 1;
   if (fseek(layer->cells, offset, SEEK_SET) != 0) return -1;
   if (fwrite(buffer + first, 4, (size_t)count, layer->cells) != (size_t)count) return -1;
