@@ -66,6 +66,8 @@ void ShapeFiles::close() {
   mainSize_ = 0;
   window_.clear();
   windowStart_ = 0;
+  lastEnd_ = 100;
+  sequentialRun_ = 0;
   type_ = 0;
   bounds_ = Extents{};
   offsets_.clear();
@@ -136,8 +138,13 @@ bool ShapeFiles::readMain(std::int64_t offset, void* data, std::size_t size) con
     return offset >= windowStart_ &&
            static_cast<std::uint64_t>(offset - windowStart_) + size <= window_.size();
   };
+  // Reads that keep continuing each other (a save, a scan in record order)
+  // fill the window; random reads (selection, a single Shape) take just
+  // their own bytes.
+  sequentialRun_ = offset == lastEnd_ ? sequentialRun_ + 1 : 0;
+  lastEnd_ = offset + static_cast<std::int64_t>(size);
   if (!inWindow()) {
-    if (size > kWindow / 4) return preadFull(main_, data, size, offset) == size;
+    if (sequentialRun_ < 8 || size > kWindow / 4) return preadFull(main_, data, size, offset) == size;
     window_.resize(kWindow);
     window_.resize(preadFull(main_, window_.data(), kWindow, offset));
     windowStart_ = offset;

@@ -67,6 +67,8 @@ class ShapeFiles {
   std::vector<std::int64_t> offsets_;  // bytes from the start of the main file
   mutable std::vector<unsigned char> window_;
   mutable std::int64_t windowStart_ = 0;
+  mutable std::int64_t lastEnd_ = 100;  // where the last read ended (the first record follows the header)
+  mutable int sequentialRun_ = 0;       // reads in a row that continued the one before
 };
 
 // Record i of files as a whole shape: 205 unless its type is null or the
