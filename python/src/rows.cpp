@@ -19,7 +19,6 @@ gv::platform::ComPtr<Rows> companion(Object& object) {
   return rows;
 }
 
-#if GVPY_HAVE_ROW_COMPANIONS
 // (rows, columns) doubles; None when the object has no row companion.
 py::object gridRead(Object& grid, long rows, long columns) {
   if (rows < 0 || columns < 0) throw py::value_error("negative size");
@@ -36,7 +35,7 @@ py::object gridRead(Object& grid, long rows, long columns) {
     return S_OK;
   });
   if (FAILED(hr)) throw py::value_error("GetRowValues failed");
-  return std::move(out);
+  return out;
 }
 
 py::object gridWrite(Object& grid, py::array_t<double, py::array::c_style | py::array::forcecast> cells) {
@@ -72,7 +71,7 @@ py::object imageRead(Object& image, long rows, long columns) {
     return S_OK;
   });
   if (FAILED(hr)) throw py::value_error("GetRowColors failed");
-  return std::move(out);
+  return out;
 }
 
 py::object imageWrite(Object& image, py::array_t<uint32_t, py::array::c_style | py::array::forcecast> colors) {
@@ -92,19 +91,14 @@ py::object imageWrite(Object& image, py::array_t<uint32_t, py::array::c_style | 
   if (FAILED(hr)) throw py::value_error("PutRowColors failed");
   return py::bool_(true);
 }
-#endif
 
 }  // namespace
 
 void defineRows(py::module_& m) {
-#if GVPY_HAVE_ROW_COMPANIONS
   m.def("grid_read", &gridRead, "all cells as doubles (rows x columns), or None without a row companion");
   m.def("grid_write", &gridWrite, "all cells from a rows x columns array, or None without a row companion");
   m.def("image_read", &imageRead, "all pixels as OLE_COLOR (rows x columns), or None without a row companion");
   m.def("image_write", &imageWrite, "all pixels from OLE_COLOR values, or None without a row companion");
-#else
-  (void)m;
-#endif
 }
 
 }  // namespace gvpy
