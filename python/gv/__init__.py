@@ -53,3 +53,4 @@ def library_idle(name):
 
 
 from .grids import GridHeader, Grid, open_grid, grid_from_numpy  # noqa: E402
+from .images import Image, open_image, image_from_numpy, render  # noqa: E402

@@ -14,9 +14,13 @@ class ProgressBar:
         self.stream = stream if stream is not None else sys.stderr
         self.width = width
         self._open = False
+        self._message = None
         self.errors = []
 
     def Progress(self, key, percent, message):
+        if self._open and message != self._message:
+            self.stream.write('\n')  # a new phase gets a line of its own
+        self._message = message
         width = self.width or max(10, min(40, shutil.get_terminal_size((80, 20)).columns - len(message) - 10))
         percent = max(0, min(100, int(percent)))
         filled = width * percent // 100
