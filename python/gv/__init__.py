@@ -54,3 +54,4 @@ def library_idle(name):
 
 from .grids import GridHeader, Grid, open_grid, grid_from_numpy  # noqa: E402
 from .images import Image, open_image, image_from_numpy, render  # noqa: E402
+from .shapefiles import Shape, Shapefile, open_shapefile  # noqa: E402
