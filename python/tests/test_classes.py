@@ -21,7 +21,7 @@ def registered_classes():
 def test_every_library_registers_classes():
     assert len(LIBRARIES) == 5
     libraries = {gv.catalog.classes[p.split('.')[1]]['library'] for p in registered_classes()}
-    assert {'gvraster'} <= libraries
+    assert libraries == REAL_LIBRARIES
 
 
 @pytest.mark.parametrize('progid', registered_classes())
@@ -29,15 +29,19 @@ def test_a_registered_class_is_created_and_called_by_name(progid):
     obj = gv.Dispatch(progid)
     assert gv.Dispatch(progid + '.1') != obj
     interface = gv.catalog.interfaces[gv.catalog.by_progid[progid.lower()]['default']]
-    assert obj._gv_interface is interface and set(dir(obj)) >= {'LastErrorCode', 'ErrorMsg', 'GlobalCallback'}
-    assert obj.ErrorMsg(401) == 'Grid is not initialized' and obj.ErrorMsg(-1) == 'Invalid Error Code'
-    assert obj.LastErrorCode == 0
+    assert obj._gv_interface is interface and set(dir(obj)) == set(interface.names())
+    for name in interface.names():  # every member resolves through GetIDsOfNames
+        assert obj._dispids(name)[0] >= 0
+    if interface.find('ErrorMsg'):  # the common members, where the interface has them
+        assert obj.ErrorMsg(401) == 'Grid is not initialized' and obj.ErrorMsg(-1) == 'Invalid Error Code'
+        assert obj.LastErrorCode == 0
     if interface.find('Key'):
         obj.Key = 'k ✓'
         assert obj.Key == 'k ✓'
-    callback = type('C', (), {'Error': lambda *a: None})()
-    obj.GlobalCallback = callback
-    assert obj.GlobalCallback is callback
+    if interface.find('GlobalCallback'):
+        callback = type('C', (), {'Error': lambda *a: None})()
+        obj.GlobalCallback = callback
+        assert obj.GlobalCallback is callback
     del obj
     gc.collect()
     assert gv.library_idle(progid) is True
