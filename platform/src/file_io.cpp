@@ -275,7 +275,7 @@ bool ReplacingFile::prepare() {
   return true;
 }
 
-bool ReplacingFile::publish(bool keepOpen) {
+bool ReplacingFile::publish(bool keepOpen, bool syncDirectoryAfter) {
   if (!prepared_ || committed_) return false;
   if (!keepOpen) {
     const int fd = fd_;
@@ -287,7 +287,7 @@ bool ReplacingFile::publish(bool keepOpen) {
   releaseSlot(slot_);
   slot_ = -1;
   tempName_.clear();
-  syncDirectory(directoryOf(target_));
+  if (syncDirectoryAfter) syncDirectory(directoryOf(target_));
   return true;
 }
 

@@ -1,5 +1,6 @@
 #include "gv/platform/replacing_files.h"
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -25,6 +26,14 @@ std::string linkBackup(const std::string& target) {
   return "";
 }
 
+void syncDirectoryOf(const std::string& file) {
+  const int dir = ::open(directoryOf(file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+}
+
 class BlockedSignals {
  public:
   BlockedSignals() {
@@ -47,11 +56,13 @@ bool commitTogether(ReplacingFile& first, ReplacingFile& second, bool keepOpen) 
   BlockedSignals blocked;
   const bool firstExisted = ::access(first.target().c_str(), F_OK) == 0;
   const std::string backup = linkBackup(first.target());
-  if (!first.publish(keepOpen)) {
+  // The directory is synced once both names are in place: nothing slow
+  // runs between the two renames.
+  if (!first.publish(keepOpen, false)) {
     if (!backup.empty()) ::unlink(backup.c_str());
     return false;
   }
-  if (!second.publish(keepOpen)) {
+  if (!second.publish(keepOpen, false)) {
     if (!backup.empty()) {
       ::rename(backup.c_str(), first.target().c_str());
     } else if (!firstExisted) {
@@ -60,6 +71,8 @@ bool commitTogether(ReplacingFile& first, ReplacingFile& second, bool keepOpen) 
     return false;
   }
   if (!backup.empty()) ::unlink(backup.c_str());
+  syncDirectoryOf(first.target());
+  if (directoryOf(second.target()) != directoryOf(first.target())) syncDirectoryOf(second.target());
   return true;
 }
 

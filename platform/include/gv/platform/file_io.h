@@ -87,9 +87,9 @@ class GV_PLATFORM_API ReplacingFile {
   // commit() in two steps, for saves that replace several files together
   // (replacing_files.h): prepare() flushes, checks every write, gives the
   // file its permissions and syncs it; publish() renames it over the target
-  // and syncs the directory.
+  // and (with syncDirectory) syncs the directory.
   bool prepare();
-  bool publish(bool keepOpen = false);
+  bool publish(bool keepOpen = false, bool syncDirectory = true);
   // The file the temporary replaces (the end of a symbolic link).
   const std::string& target() const { return target_; }
 
