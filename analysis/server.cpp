@@ -3,6 +3,7 @@
 #include "gv/frame/server.h"
 #include "gv/typelib/gvanalysis_dispatch.h"
 #include "objects/classes.h"
+#include "objects/geometry_classes.h"
 
 namespace gv::frame {
 
@@ -12,6 +13,8 @@ const ServerDescription& serverDescription() {
       {&CLSID_gvBreakInfo, &gv::analysis::objects::createBreakInfo},
       {&CLSID_gvVector, &gv::analysis::objects::createVector},
       {&CLSID_gvConversion, &gv::analysis::objects::createConversion},
+      {&CLSID_gvGeneric, &gv::analysis::objects::createGeneric},
+      {&CLSID_gvMerge, &gv::analysis::objects::createMerge},
   };
   static const ServerDescription description{&gv::typelib::gvanalysisLibrary, classes,
                                              sizeof classes / sizeof classes[0]};

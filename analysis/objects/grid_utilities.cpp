@@ -1,0 +1,82 @@
+#include "objects/grid_utilities.h"
+
+#include <vector>
+
+#include "grid/nodata_fill.h"
+#include "gv/frame/errors.h"
+#include "gv/frame/object_progress.h"
+#include "gv/platform/variant.h"
+#include "objects/grid_cells.h"
+
+namespace gv::analysis::objects {
+
+namespace frame = gv::frame;
+
+bool gridReplace(frame::CommonState& common, IgvGrid* grid, const VARIANT& oldValue,
+                 const VARIANT& newValue) {
+  if (!grid) {
+    common.recordError(frame::kParameterWasNull);
+    return false;
+  }
+  GridShape shape = gridShape(*grid);
+  if (shape.columns <= 0 || shape.rows <= 0) {
+    common.recordError(frame::kRowsOrColumnsZero);
+    return false;
+  }
+  const double old = numberOf(oldValue);
+  const std::int64_t total = static_cast<std::int64_t>(shape.columns) * shape.rows;
+  frame::ObjectProgress progress(common, "GridReplace");
+  std::vector<double> row(static_cast<std::size_t>(shape.columns));
+  GridRowAccess cells(*grid);
+  VARIANT given = newValue;  // put takes its VARIANT by value; the caller keeps ownership
+  for (long r = 0; r < shape.rows; ++r) {
+    cells.read(r, 0, shape.columns, row.data());
+    for (long c = 0; c < shape.columns; ++c) {
+      if (row[static_cast<std::size_t>(c)] == old)
+        grid->put_Value(static_cast<LONG>(c), static_cast<LONG>(r), given);
+      progress.update(c + static_cast<std::int64_t>(shape.columns) * r, total);
+    }
+  }
+  return true;
+}
+
+bool gridInterpolateNoData(frame::CommonState& common, IgvGrid* grid) {
+  if (!grid) {
+    common.recordError(frame::kParameterWasNull);
+    return false;
+  }
+  GridShape shape = gridShape(*grid);
+  if (shape.columns <= 0 || shape.rows <= 0) {
+    common.recordError(frame::kRowsOrColumnsZero);
+    return false;
+  }
+  const double nodata = numberOf(*shape.nodata.get());
+  const std::size_t columns = static_cast<std::size_t>(shape.columns);
+  const std::size_t n = columns * static_cast<std::size_t>(shape.rows);
+  std::vector<double> values(n);
+  std::vector<std::uint8_t> valid(n);
+  GridRowAccess cells(*grid);
+  frame::ObjectProgress progress(common, "GridInterpolateNoData: Reading");
+  for (long r = 0; r < shape.rows; ++r) {
+    double* out = values.data() + static_cast<std::size_t>(r) * columns;
+    cells.read(r, 0, shape.columns, out);
+    for (std::size_t c = 0; c < columns; ++c) valid[r * columns + c] = out[c] != nodata;
+    progress.update(r + 1, shape.rows);
+  }
+  std::vector<std::uint8_t> before = valid;
+  progress.phase("GridInterpolateNoData: Filling");
+  grid::fillNoData(values, valid, shape.columns, shape.rows, shape.dX, shape.dY,
+                   [&](std::int64_t filled, std::int64_t missing) { progress.update(filled, missing); });
+  progress.phase("GridInterpolateNoData: Writing");
+  for (long r = 0; r < shape.rows; ++r) {
+    for (std::size_t c = 0; c < columns; ++c) {
+      const std::size_t i = r * columns + c;
+      if (before[i] || !valid[i]) continue;
+      cells.write(r, static_cast<long>(c), 1, &values[i]);
+    }
+    progress.update(r + 1, shape.rows);
+  }
+  return true;
+}
+
+}  // namespace gv::analysis::objects
