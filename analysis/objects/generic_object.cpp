@@ -82,7 +82,7 @@ class GenericObject final : public frame::ObjectBase<IgvGeneric> {
     Shapes->StartEditingShapes(callback, &ok);
     if (type == gvSHP_POLYGON) thinShapes(*Shapes, LinearTolerance);
     Shapes->StopEditingShapes(VARIANT_TRUE, callback, &ok);
-    retval = VARIANT_TRUE;
+    retval = frame::result(true);
   }
 
   // Every shape is analysed before any is rewritten, so the vertex map
