@@ -1,11 +1,13 @@
-// gvConversion: conversions between grids, images and shapefiles. Only
-// GridToImage (grid_to_image.h) is built; every other member refuses with
+// gvConversion: conversions between grids, images and shapefiles. Built:
+// GridToImage (grid_to_image.h), ShapefileToGrid (shapefile_to_grid.h); every
+// other member refuses with
 // code 10 "Interface Not Supported" and its neutral result, so that a client
 // is told, never handed an empty result that looks like success.
 #include "classes.h"
 #include "gv/frame/server.h"
 #include "gv/typelib/gvanalysis_bases.h"
 #include "objects/grid_to_image.h"
+#include "objects/shapefile_to_grid.h"
 
 namespace gv::analysis::objects {
 namespace {
@@ -19,9 +21,11 @@ class ConversionObject final : public gv::frame::ObjectBase<IgvConversion> {
   void doGridToGrid(IgvGrid*, gvDataType, IgvGrid*&) override { notBuilt(); }
   void doShapeToShapeZ(IgvShapefile*, IgvGrid*, IgvShapefile*&) override { notBuilt(); }
   void doTinToShapefile(IgvTin*, gvShpfileType, IgvShapefile*&) override { notBuilt(); }
-  void doShapefileToGrid(IgvShapefile*, VARIANT_BOOL, IgvHeader*, DOUBLE, VARIANT_BOOL, SHORT,
-                         IgvGrid*&) override {
-    notBuilt();
+  void doShapefileToGrid(IgvShapefile* Shpfile, VARIANT_BOOL UseShapefileBounds, IgvHeader* GridHeader,
+                         DOUBLE /*Cellsize*/, VARIANT_BOOL UseShapeNumber, SHORT SingleValue,
+                         IgvGrid*& retval) override {
+    retval = shapefileToGrid(common_, Shpfile, UseShapefileBounds != 0, GridHeader, UseShapeNumber != 0,
+                             SingleValue);
   }
   void doHBitmapToPicture(LONG, IPictureDisp*&) override { notBuilt(); }
   void doCopyGridToArrayFLOAT(IgvGrid*, SAFEARRAY*&, VARIANT_BOOL&) override { notBuilt(); }

@@ -10,6 +10,7 @@ int runInfo(const Args& args);
 int runConvert(const Args& args);
 int runRender(const Args& args);
 int runSelect(const Args& args);
+int runRasterize(const Args& args);
 
 const std::vector<Command>& commands() {
   static const std::vector<Command> table = {
@@ -69,6 +70,19 @@ const std::vector<Command>& commands() {
        "side; a box that is a single point selects the polygons that hold it. --inclusion selects only\n"
        "shapes whose bounding box lies inside the box.",
        &runSelect},
+      {"rasterize",
+       "rasterize IN.shp OUT_GRID (--like GRID | --cols C --rows R --cellsize S --xll X --yll Y) "
+       "[--value V] [--nodata N]",
+       "burn the outlines of shapes into a 16-bit grid",
+       "Burns every shape of IN.shp into a new grid of 16-bit cells and saves it by OUT_GRID's\n"
+       "extension (.asc ASCII, .bgd binary). The grid takes the columns, rows, cell size, lower-left\n"
+       "cell centre and no-data value of GRID (--like), or --cols, --rows, --cellsize, --xll and\n"
+       "--yll (the centre of the lower-left cell) with no-data -9999. --nodata N sets the no-data\n"
+       "value. The vertices of a shape are joined by 8-connected lines in point order and polygons\n"
+       "are closed back to their first vertex; points burn nothing. Each crossed cell takes the\n"
+       "shape's index (0, 1, ...; at most 32768 shapes), or V with --value (which must differ from\n"
+       "the no-data value).",
+       &runRasterize},
   };
   return table;
 }

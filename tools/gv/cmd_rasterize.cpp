@@ -1,0 +1,174 @@
+// gv rasterize IN.shp OUT_GRID (--like GRID | --cols C --rows R --cellsize S
+// --xll X --yll Y) [--value V] [--nodata N]: burns the shapes' outlines into
+// a new 16-bit grid with ShapefileToGrid and saves it by OUT_GRID's
+// extension. Each cell a shape crosses takes the shape's index, or V.
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "cli.h"
+#include "grid_client.h"
+#include "gv/typelib/error_codes.h"
+#include "gv/typelib/gvanalysis.h"
+
+namespace gv::cli {
+namespace {
+
+using gv::platform::Bstr;
+using gv::platform::ComPtr;
+
+bool numberFromText(const std::string& text, double& out) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  out = std::strtod(text.c_str(), &end);
+  return end && *end == '\0' && std::isfinite(out);
+}
+
+bool wholeFromText(const std::string& text, long low, long high, long& out) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  out = std::strtol(text.c_str(), &end, 10);
+  return end && *end == '\0' && errno == 0 && out >= low && out <= high;
+}
+
+template <class I>
+int failFromObject(I* object, const char* what) {
+  LONG code = 0;
+  object->get_LastErrorCode(&code);
+  if (code == 0) return failPlain(std::string(what) + " failed without an error code");
+  return fail(code, std::string(gv::typelib::errorText(code)));
+}
+
+template <class I>
+ComPtr<I> create(const char* progId) {
+  ComPtr<I> object;
+  const HRESULT hr = gv::platform::createInstance(progId, object);
+  if (FAILED(hr) || !object) {
+    failPlain(std::string("cannot create ") + progId + "; register the gv libraries with `gv register`");
+    return nullptr;
+  }
+  return object;
+}
+
+}  // namespace
+
+int runRasterize(const Args& args) {
+  const Command& self = commandNamed("rasterize");
+  Args rest = args;
+  std::string value;
+  bool missing = false;
+
+  std::string like;
+  const bool likeGiven = takeOption(rest, "--like", like, missing);
+  if (missing) return usage(self, "--like needs a grid");
+
+  struct NumberOption {
+    const char* name;
+    bool given;
+    double number;
+  };
+  NumberOption numbers[] = {{"--cols", false, 0}, {"--rows", false, 0}, {"--cellsize", false, 0},
+                            {"--xll", false, 0},  {"--yll", false, 0},  {"--nodata", false, 0}};
+  for (NumberOption& n : numbers) {
+    n.given = takeOption(rest, n.name, value, missing);
+    if (missing) return usage(self, std::string(n.name) + " needs a value");
+    if (n.given && !numberFromText(value, n.number))
+      return usage(self, std::string(n.name) + " needs a number, not '" + value + "'");
+  }
+  long singleValue = 1;
+  const bool valueGiven = takeOption(rest, "--value", value, missing);
+  if (missing) return usage(self, "--value needs a value");
+  if (valueGiven && !wholeFromText(value, SHRT_MIN, SHRT_MAX, singleValue))
+    return usage(self, "--value needs a whole number from -32768 to 32767, not '" + value + "'");
+  for (const std::string& arg : rest)
+    if (arg.rfind("--", 0) == 0) return usage(self, "unknown option " + arg);
+  if (rest.size() != 2) return usage(self, rest.size() < 2 ? "expected IN.shp and OUT_GRID" : "too many arguments");
+
+  const bool anyGeometry = numbers[0].given || numbers[1].given || numbers[2].given || numbers[3].given ||
+                           numbers[4].given;
+  const bool allGeometry = numbers[0].given && numbers[1].given && numbers[2].given && numbers[3].given &&
+                           numbers[4].given;
+  if (likeGiven == anyGeometry || (!likeGiven && !allGeometry))
+    return usage(self, "give either --like GRID or all of --cols, --rows, --cellsize, --xll and --yll");
+  const std::string& inPath = rest[0];
+  const std::string& outPath = rest[1];
+  if (inPath.empty() || outPath.empty()) return usage(self, "IN.shp and OUT_GRID must not be empty");
+  if (gridFormatOfName(outPath) != "ascii" && gridFormatOfName(outPath) != "binary")
+    return failWithTableCode(kUnsupportedFileExtension);
+
+  ComPtr<IgvHeader> header;
+  if (likeGiven) {
+    if (!pathExists(like)) return failWithTableCode(kCouldntOpenFile);
+    ComPtr<IgvGrid> model = newGrid();
+    if (!model) return kExitFailure;
+    Bstr likeName(like);
+    VARIANT_BOOL ok = 0;
+    model->Open(likeName.get(), gvUnknown, -1, gvUseExtension, nullptr, &ok);
+    if (!ok) return failOpen(model.get(), like);
+    model->get_Header(header.put());
+    if (!header) return failFrom(model.get());
+  } else {
+    long cols = 0, rows = 0;
+    if (numbers[0].number != std::floor(numbers[0].number) || numbers[0].number < 1 || numbers[0].number > LONG_MAX ||
+        numbers[1].number != std::floor(numbers[1].number) || numbers[1].number < 1 || numbers[1].number > LONG_MAX)
+      return usage(self, "--cols and --rows need whole numbers of 1 or more");
+    if (numbers[2].number <= 0) return usage(self, "--cellsize needs a number greater than 0");
+    cols = static_cast<long>(numbers[0].number);
+    rows = static_cast<long>(numbers[1].number);
+    header = create<IgvHeader>("Gvraster.gvHeader");
+    if (!header) return kExitFailure;
+    header->put_NumberCols(static_cast<LONG>(cols));
+    header->put_NumberRows(static_cast<LONG>(rows));
+    header->put_dX(numbers[2].number);
+    header->put_dY(numbers[2].number);
+    header->put_XllCenter(numbers[3].number);
+    header->put_YllCenter(numbers[4].number);
+    VARIANT nodata;
+    VariantInit(&nodata);
+    nodata.vt = VT_I2;
+    nodata.iVal = -9999;
+    header->put_NodataValue(nodata);
+  }
+  if (numbers[5].given) {
+    if (numbers[5].number != std::floor(numbers[5].number) || numbers[5].number < SHRT_MIN ||
+        numbers[5].number > SHRT_MAX)
+      return usage(self, "--nodata needs a whole number from -32768 to 32767");
+    VARIANT nodata;
+    VariantInit(&nodata);
+    nodata.vt = VT_I2;
+    nodata.iVal = static_cast<SHORT>(numbers[5].number);
+    header->put_NodataValue(nodata);
+  }
+
+  if (!pathExists(inPath)) return failWithTableCode(kCouldntOpenFile);
+  ComPtr<IgvShapefile> shapes = create<IgvShapefile>("Gvfeature.gvShapefile");
+  if (!shapes) return kExitFailure;
+  Reporter reporter(false);
+  Bstr inName(inPath);
+  VARIANT_BOOL ok = 0;
+  shapes->Open(inName.get(), &reporter, &ok);
+  if (!ok) return failFromObject(shapes.get(), "opening the shapefile");
+
+  ComPtr<IgvConversion> conversion = create<IgvConversion>("Gvanalysis.gvConversion");
+  if (!conversion) return kExitFailure;
+  conversion->put_GlobalCallback(&reporter);
+  ComPtr<IgvGrid> grid;
+  conversion->ShapefileToGrid(shapes.get(), 0, header.get(), 30.0, valueGiven ? 0 : -1,
+                              static_cast<SHORT>(singleValue), grid.put());
+  LONG code = 0;
+  conversion->get_LastErrorCode(&code);
+  conversion->put_GlobalCallback(nullptr);
+  if (!grid || code != 0) {
+    if (code == 0) return failPlain("ShapefileToGrid failed without an error code");
+    return fail(code, std::string(gv::typelib::errorText(code)));
+  }
+  Bstr outName(outPath);
+  grid->Save(outName.get(), gvUseExtension, &reporter, &ok);
+  if (!ok) return failFrom(grid.get());
+  return kExitOk;
+}
+
+}  // namespace gv::cli
