@@ -181,14 +181,22 @@ def open_grid(path, data_type=GV_UNKNOWN, in_ram=True, file_type=GV_USE_EXTENSIO
 def grid_from_numpy(array, header=None, path=None, data_type=None, callback=None):
     """A new grid holding a rows x columns array (row 0 the top row), in the
     cell type that holds the array's values exactly (or data_type), with the
-    georeference of header (a GridHeader; its size is the array's). Saved to
+    georeference of header (a GridHeader, a dict of its fields or a gvHeader;
+    its size is the array's). Saved to
     path when one is given (by its extension: .asc, .bgd)."""
     np = _numpy()
     array = np.asarray(array)
     if array.ndim != 2:
         raise ValueError(f'a grid needs a two-dimensional array, not {array.ndim} dimensions')
     rows, columns = array.shape
-    header = dataclasses.replace(header) if header is not None else GridHeader()
+    if header is None:
+        header = GridHeader()
+    elif isinstance(header, dict):
+        header = GridHeader(**header)
+    elif isinstance(header, Dispatch):  # a gvHeader
+        header = GridHeader.from_proxy(header)
+    else:
+        header = dataclasses.replace(header)
     if (header.number_rows, header.number_cols) not in ((0, 0), (rows, columns)):
         raise ValueError(f'header of {header.number_rows} x {header.number_cols} cells for an array of '
                          f'{rows} x {columns}')

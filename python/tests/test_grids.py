@@ -83,6 +83,10 @@ def test_grid_from_numpy_checks_what_it_is_given():
     with pytest.raises(ValueError, match='beyond 32 bits'):
         gv.grid_from_numpy(np.array([[2**40]], dtype=np.int64))
     assert gv.grid_from_numpy(np.array([[1, 2]], dtype=np.uint8)).dtype == np.int16
+    as_dict = gv.grid_from_numpy(np.ones((2, 2)), {'dx': 5.0, 'nodata_value': -1.0})
+    assert (as_dict.header.dx, as_dict.header.nodata_value) == (5.0, -1.0)
+    from_proxy = gv.grid_from_numpy(np.ones((2, 2)), as_dict.proxy.Header)
+    assert from_proxy.header == as_dict.header
 
 
 @pytest.mark.skipif(shutil.which('gdalinfo') is None, reason='needs gdalinfo')
