@@ -120,6 +120,10 @@ TEST_F(TableFilesTest, OtherCodePagesConvertBothWaysAndKeepBytesThatDoNot) {
   EXPECT_EQ(after.substr(21 + 13, 8), std::string("\xe9t\xe9     "));
   EXPECT_EQ(readFile(dir_.file("cp.cpg")), "1252\n");
   EXPECT_EQ(cellText(t.get(), 1, 1), "\xc3\xa9t\xc3\xa9");
+  // A copy keeps the code page and says so beside itself.
+  ASSERT_TRUE(saveAs(t.get(), dir_.file("copy.dbf")));
+  EXPECT_EQ(readFile(dir_.file("copy.cpg")), "1252\n");
+  EXPECT_EQ(records(readFile(dir_.file("copy.dbf"))), after);
 }
 
 TEST_F(TableFilesTest, BytesThatAreNotUtf8SurviveAUtf8Table) {
