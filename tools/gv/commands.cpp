@@ -9,6 +9,11 @@ int runClasses(const Args& args);
 int runInfo(const Args& args);
 int runConvert(const Args& args);
 int runRender(const Args& args);
+int runMerge(const Args& args);
+int runReplace(const Args& args);
+int runFill(const Args& args);
+int runClip(const Args& args);
+int runMeasure(const Args& args);
 int runSelect(const Args& args);
 int runRasterize(const Args& args);
 
@@ -83,6 +88,31 @@ const std::vector<Command>& commands() {
        "shape's index (0, 1, ...; at most 32768 shapes), or V with --value (which must differ from\n"
        "the no-data value).",
        &runRasterize},
+      {"merge", "merge OUT IN1 IN2... [--progress]", "mosaic grids of one cell size into one grid",
+       "Merges the grids IN1, IN2, ... (equal dX and dY) into OUT, written by its extension (.asc,\n"
+       ".bgd). Where grids overlap the one listed first wins, except where it holds no data. The\n"
+       "cell type is the widest of the inputs'. Binary inputs are read disk-based.",
+       &runMerge},
+      {"replace", "replace GRID OLD NEW [-o OUT] [--progress]", "replace one cell value by another",
+       "Puts NEW into every cell of GRID whose value equals OLD exactly (as a double) and writes\n"
+       "OUT, or GRID itself when -o is not given (the file is its old content or the new one).",
+       &runReplace},
+      {"fill", "fill GRID OUT [--progress]", "fill no-data cells from their neighbours",
+       "Gives every no-data cell of GRID the inverse-distance-squared weighted mean of the nearest\n"
+       "cell with data along each of its eight rays (axes and diagonals), repeating until every\n"
+       "cell connected to data is filled, and writes OUT.",
+       &runFill},
+      {"clip", "clip union|intersection|difference|xor A.shp B.shp OUT.shp [--index-a N] [--index-b N]",
+       "clip two polygons into a new shapefile",
+       "Clips shape N of A (default 0) with shape N of B (default 0) and writes the resulting\n"
+       "polygon as the one shape of OUT.shp (with .shx and .dbf, field ID = 0).",
+       &runClip},
+      {"measure", "measure FILE.shp [--json]", "length, perimeter and area of every shape",
+       "Prints one line per shape: index, length (polylines), perimeter and area (polygons; the\n"
+       "area is signed: clockwise rings count positive), '-' where a measure does not apply. --json\n"
+       "prints a list of objects with the keys index, length, perimeter, area (null where a\n"
+       "measure does not apply or the record is a null shape).",
+       &runMeasure},
   };
   return table;
 }

@@ -1,0 +1,266 @@
+// gv clip and gv measure: polygon clipping and the planar measures of the
+// analysis library over shapefiles, driven as a script drives them.
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "cli.h"
+#include "gv/platform/com.h"
+#include "gv/platform/file_io.h"
+#include "gv/platform/variant.h"
+#include "gv/typelib/error_codes.h"
+#include "gv/typelib/gvanalysis.h"
+
+namespace gv::cli {
+namespace {
+
+using gv::platform::Bstr;
+using gv::platform::ComPtr;
+
+template <class I>
+ComPtr<I> create(const char* progId) {
+  ComPtr<I> object;
+  if (FAILED(gv::platform::createInstance(progId, object)) || !object) {
+    failPlain(std::string("cannot create ") + progId +
+              "; register libgvanalysis.so, libgvfeature.so and libgvtable.so with `gv register`");
+    return nullptr;
+  }
+  return object;
+}
+
+template <class I>
+int failFromObject(I* object, const char* what) {
+  LONG code = 0;
+  object->get_LastErrorCode(&code);
+  if (code == 0) return failPlain(std::string(what) + " failed without an error code");
+  return fail(code, std::string(gv::typelib::errorText(code)));
+}
+
+ComPtr<IgvShapefile> openShapefile(const std::string& path, Reporter& reporter) {
+  if (checkInput(path) != kExitOk) return nullptr;
+  ComPtr<IgvShapefile> file = create<IgvShapefile>("Gvfeature.gvShapefile");
+  if (!file) return nullptr;
+  Bstr name(path);
+  VARIANT_BOOL ok = 0;
+  file->Open(name.get(), &reporter, &ok);
+  if (!ok) {
+    reporter.finishBar();
+    failFromObject(file.get(), "opening the shapefile");
+    return nullptr;
+  }
+  return file;
+}
+
+bool indexFromText(const std::string& text, long& out) {
+  const char* end = text.data() + text.size();
+  auto [p, ec] = std::from_chars(text.data(), end, out);
+  return ec == std::errc() && p == end && out >= 0;
+}
+
+std::string stem(const std::string& path) {
+  const std::string::size_type dot = path.rfind('.');
+  const std::string::size_type slash = path.rfind('/');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path;
+  return path.substr(0, dot);
+}
+
+// Copies a written file over its target through a temporary and rename,
+// so the target is its old content or the complete new one.
+bool replaceWith(const std::string& written, const std::string& target) {
+  FILE* in = std::fopen(written.c_str(), "rb");
+  if (!in) return false;
+  gv::platform::ReplacingFile out;
+  bool ok = out.create(target);
+  char buffer[65536];
+  std::size_t n = 0;
+  while (ok && (n = std::fread(buffer, 1, sizeof buffer, in)) > 0) out.write(buffer, n);
+  ok = ok && !std::ferror(in);
+  std::fclose(in);
+  return ok && out.commit();
+}
+
+// A scratch directory beside the output, removed with its files.
+class ScratchDir {
+ public:
+  explicit ScratchDir(const std::string& besides) {
+    std::string pattern = gv::platform::directoryOf(besides) + "/.gv-clip-XXXXXX";
+    if (mkdtemp(pattern.data())) path_ = pattern;
+  }
+  ~ScratchDir() {
+    if (path_.empty()) return;
+    if (DIR* dir = opendir(path_.c_str())) {
+      while (dirent* entry = readdir(dir)) {
+        std::string name = entry->d_name;
+        if (name != "." && name != "..") unlink((path_ + "/" + name).c_str());
+      }
+      closedir(dir);
+    }
+    rmdir(path_.c_str());
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// Writes one polygon shape as OUT (.shp, .shx, .dbf with an integer field
+// "ID" = 0): built in a scratch directory, then each file replaces its
+// target.
+int writeShape(IgvShape* shape, const std::string& outPath, Reporter& reporter) {
+  ScratchDir scratch(outPath);
+  if (scratch.path().empty()) return fail(gv::typelib::kCouldntCreateFile, std::string(gv::typelib::errorText(gv::typelib::kCouldntCreateFile)));
+  const std::string scratchShp = scratch.path() + "/out.shp";
+  ComPtr<IgvShapefile> file = create<IgvShapefile>("Gvfeature.gvShapefile");
+  ComPtr<IgvField> field = create<IgvField>("Gvtable.gvField");
+  if (!file || !field) return kExitFailure;
+  Bstr name(scratchShp), fieldName(u"ID");
+  VARIANT_BOOL ok = 0;
+  file->CreateNew(name.get(), gvSHP_POLYGON, &ok);
+  if (!ok) return failFromObject(file.get(), "creating the shapefile");
+  field->put_Name(fieldName.get());
+  field->put_Type(gvINTEGER);
+  field->put_Width(10);
+  LONG fieldIndex = 0, shapeIndex = 0;
+  file->EditInsertField(field.get(), &fieldIndex, &reporter, &ok);
+  file->EditInsertShape(shape, &shapeIndex, &ok);
+  if (!ok) return failFromObject(file.get(), "inserting the shape");
+  gv::platform::Variant zero = gv::platform::Variant::fromLong(0);
+  file->EditCellValue(0, 0, *zero.get(), &ok);
+  file->StopEditingShapes(-1, &reporter, &ok);
+  if (ok) {
+    VARIANT_BOOL editingTable = 0;
+    file->get_EditingTable(&editingTable);
+    if (editingTable) file->StopEditingTable(-1, &reporter, &ok);
+  }
+  reporter.finishBar();
+  if (!ok) return failFromObject(file.get(), "writing the shapefile");
+  file->Close(&ok);
+  const std::string outStem = stem(outPath), scratchStem = stem(scratchShp);
+  for (const char* ext : {".shp", ".shx", ".dbf"})
+    if (!replaceWith(scratchStem + ext, outStem + ext))
+      return fail(gv::typelib::kCouldntCreateFile,
+                  std::string(gv::typelib::errorText(gv::typelib::kCouldntCreateFile)) + ": " + outStem + ext);
+  return kExitOk;
+}
+
+ComPtr<IgvShape> shapeOf(IgvShapefile* file, long index, const std::string& path) {
+  LONG count = 0;
+  file->get_NumShapes(&count);
+  if (index >= count) {
+    fail(gv::typelib::kIndexOutOfBounds, std::string(gv::typelib::errorText(gv::typelib::kIndexOutOfBounds)) +
+                                             ": " + path + " has " + std::to_string(count) + " shapes");
+    return nullptr;
+  }
+  ComPtr<IgvShape> shape;
+  file->get_Shape(static_cast<LONG>(index), shape.put());
+  if (!shape) failFromObject(file, "reading the shape");
+  return shape;
+}
+
+std::string number(double value) {
+  char text[64];
+  auto [end, ec] = std::to_chars(text, text + sizeof text, value);
+  return ec == std::errc() ? std::string(text, end) : std::string("null");
+}
+
+}  // namespace
+
+int runClip(const Args& args) {
+  const Command& self = commandNamed("clip");
+  Args rest = args;
+  const bool progressLines = takeFlag(rest, "--progress");
+  std::string value;
+  bool missing = false;
+  long indexA = 0, indexB = 0;
+  if (takeOption(rest, "--index-a", value, missing) && !indexFromText(value, indexA))
+    return usage(self, "--index-a needs a shape index, not '" + value + "'");
+  if (missing) return usage(self, "--index-a needs a value");
+  if (takeOption(rest, "--index-b", value, missing) && !indexFromText(value, indexB))
+    return usage(self, "--index-b needs a shape index, not '" + value + "'");
+  if (missing) return usage(self, "--index-b needs a value");
+  for (const std::string& arg : rest)
+    if (arg.rfind("--", 0) == 0) return usage(self, "unknown option " + arg);
+  if (rest.size() != 4) return usage(self, rest.size() < 4 ? "expected OPERATION, A, B and OUT" : "too many arguments");
+  gvPolygonOperation op = gvPOP_UNION;
+  if (rest[0] == "union") op = gvPOP_UNION;
+  else if (rest[0] == "intersection") op = gvPOP_INTERSECTION;
+  else if (rest[0] == "difference") op = gvPOP_DIFFERENCE;
+  else if (rest[0] == "xor") op = gvPOP_EXCLUSIVEOR;
+  else return usage(self, "unknown operation '" + rest[0] + "' (union, intersection, difference or xor)");
+  for (std::size_t i = 1; i < 4; ++i)
+    if (rest[i].empty()) return usage(self, "A, B and OUT must not be empty");
+
+  Reporter reporter(progressLines);
+  ComPtr<IgvShapefile> a = openShapefile(rest[1], reporter);
+  if (!a) return kExitFailure;
+  ComPtr<IgvShapefile> b = openShapefile(rest[2], reporter);
+  if (!b) return kExitFailure;
+  ComPtr<IgvShape> subject = shapeOf(a.get(), indexA, rest[1]);
+  if (!subject) return kExitFailure;
+  ComPtr<IgvShape> clipShape = shapeOf(b.get(), indexB, rest[2]);
+  if (!clipShape) return kExitFailure;
+  ComPtr<IgvGeneric> generic = create<IgvGeneric>("Gvanalysis.gvGeneric");
+  if (!generic) return kExitFailure;
+  ComPtr<IgvShape> result;
+  generic->ClipPolygon(op, subject.get(), clipShape.get(), result.put());
+  if (!result) return failFromObject(generic.get(), "ClipPolygon");
+  return writeShape(result.get(), rest[3], reporter);
+}
+
+int runMeasure(const Args& args) {
+  const Command& self = commandNamed("measure");
+  Args rest = args;
+  const bool json = takeFlag(rest, "--json");
+  for (const std::string& arg : rest)
+    if (arg.rfind("--", 0) == 0) return usage(self, "unknown option " + arg);
+  if (rest.size() != 1) return usage(self, rest.empty() ? "expected FILE.shp" : "too many arguments");
+  if (rest[0].empty()) return usage(self, "FILE must not be empty");
+
+  Reporter reporter(false);
+  ComPtr<IgvShapefile> file = openShapefile(rest[0], reporter);
+  if (!file) return kExitFailure;
+  ComPtr<IgvGeneric> generic = create<IgvGeneric>("Gvanalysis.gvGeneric");
+  if (!generic) return kExitFailure;
+  LONG count = 0;
+  file->get_NumShapes(&count);
+  std::string out = json ? "[" : "index\tlength\tperimeter\tarea\n";
+  for (LONG i = 0; i < count; ++i) {
+    ComPtr<IgvShape> shape;
+    file->get_Shape(i, shape.put());
+    if (!shape) return failFromObject(file.get(), "reading a shape");
+    gvShpfileType type = gvSHP_NULLSHAPE;
+    shape->get_ShapeType(&type);
+    const bool line = type == gvSHP_POLYLINE || type == gvSHP_POLYLINEZ || type == gvSHP_POLYLINEM;
+    const bool polygon = type == gvSHP_POLYGON || type == gvSHP_POLYGONZ || type == gvSHP_POLYGONM;
+    const std::string none = json ? "null" : "-";
+    std::string length = none, perimeter = none, area = none;
+    double v = 0;
+    if (line) {
+      generic->get_Length(shape.get(), &v);
+      length = number(v);
+    }
+    if (polygon) {
+      generic->get_Perimeter(shape.get(), &v);
+      perimeter = number(v);
+      generic->get_Area(shape.get(), &v);
+      area = number(v);
+    }
+    if (json) {
+      out += std::string(i ? "," : "") + "{\"index\":" + std::to_string(i) + ",\"length\":" + length +
+             ",\"perimeter\":" + perimeter + ",\"area\":" + area + "}";
+    } else {
+      out += std::to_string(i) + "\t" + length + "\t" + perimeter + "\t" + area + "\n";
+    }
+  }
+  if (json) out += "]\n";
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  return std::fflush(stdout) == 0 ? kExitOk : failPlain("cannot write the measures");
+}
+
+}  // namespace gv::cli
