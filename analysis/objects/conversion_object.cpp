@@ -1,5 +1,6 @@
 // gvConversion: conversions between grids, images and shapefiles. Built:
-// GridToImage (grid_to_image.h), ShapefileToGrid (shapefile_to_grid.h); every
+// GridToImage (grid_to_image.h), GridToShapefile (grid_to_shapefile.h),
+// ShapefileToGrid (shapefile_to_grid.h); every
 // other member refuses with
 // code 10 "Interface Not Supported" and its neutral result, so that a client
 // is told, never handed an empty result that looks like success.
@@ -7,6 +8,7 @@
 #include "gv/frame/server.h"
 #include "gv/typelib/gvanalysis_bases.h"
 #include "objects/grid_to_image.h"
+#include "objects/grid_to_shapefile.h"
 #include "objects/shapefile_to_grid.h"
 
 namespace gv::analysis::objects {
@@ -17,7 +19,9 @@ class ConversionObject final : public gv::frame::ObjectBase<IgvConversion> {
     retval = gridToImage(common_, Grid, ci);
   }
 
-  void doGridToShapefile(IgvGrid*, IgvGrid*, IgvShapefile*&) override { notBuilt(); }
+  void doGridToShapefile(IgvGrid* Grid, IgvGrid* ConnectionGrid, IgvShapefile*& retval) override {
+    retval = gridToShapefile(common_, Grid, ConnectionGrid);
+  }
   void doGridToGrid(IgvGrid*, gvDataType, IgvGrid*&) override { notBuilt(); }
   void doShapeToShapeZ(IgvShapefile*, IgvGrid*, IgvShapefile*&) override { notBuilt(); }
   void doTinToShapefile(IgvTin*, gvShpfileType, IgvShapefile*&) override { notBuilt(); }

@@ -16,6 +16,7 @@ int runClip(const Args& args);
 int runMeasure(const Args& args);
 int runSelect(const Args& args);
 int runRasterize(const Args& args);
+int runPolygonize(const Args& args);
 
 const std::vector<Command>& commands() {
   static const std::vector<Command> table = {
@@ -113,6 +114,16 @@ const std::vector<Command>& commands() {
        "prints a list of objects with the keys index, length, perimeter, area (null where a\n"
        "measure does not apply or the record is a null shape).",
        &runMeasure},
+      {"polygonize", "polygonize GRID OUT.shp [--connection D8GRID] [--progress]",
+       "turn the regions of a class grid into polygons",
+       "Opens the class grid GRID and writes one polygon per connected region of equal value of 0\n"
+       "or more to the shapefile OUT.shp, with the region's value (truncated to a whole number) in\n"
+       "the field PolygonID. Where two cells of one value touch only at a corner, the flow\n"
+       "directions of D8GRID (codes 1 to 8 counter-clockwise from east) decide whether they are\n"
+       "joined; without it such a corner is refused with error 1004. The grid's no-data value must\n"
+       "be negative. --progress prints one 'PERCENT MESSAGE' line per progress report instead of\n"
+       "the bar shown on a terminal.",
+       &runPolygonize},
   };
   return table;
 }

@@ -1,0 +1,84 @@
+// gv polygonize GRID OUT.shp [--connection D8GRID] [--progress]: one polygon
+// per connected region of a class grid, with GridToShapefile, saved as a
+// shapefile (OUT.shp, .shx and .dbf replaced together).
+#include <string>
+
+#include "cli.h"
+#include "grid_client.h"
+#include "gv/typelib/error_codes.h"
+#include "gv/typelib/gvanalysis.h"
+
+namespace gv::cli {
+namespace {
+
+using gv::platform::Bstr;
+using gv::platform::ComPtr;
+
+template <class I>
+int failFromObject(I* object, const char* what) {
+  LONG code = 0;
+  object->get_LastErrorCode(&code);
+  if (code == 0) return failPlain(std::string(what) + " failed without an error code");
+  return fail(code, std::string(gv::typelib::errorText(code)));
+}
+
+// The grid at path, opened; null after printing why.
+ComPtr<IgvGrid> openGrid(const std::string& path, IgvCallback* reporter) {
+  if (!pathExists(path)) {
+    failWithTableCode(kCouldntOpenFile);
+    return nullptr;
+  }
+  ComPtr<IgvGrid> grid = newGrid();
+  if (!grid) return nullptr;
+  Bstr name(path);
+  VARIANT_BOOL ok = 0;
+  grid->Open(name.get(), gvUnknown, -1, gvUseExtension, reporter, &ok);
+  if (!ok) {
+    failOpen(grid.get(), path);
+    return nullptr;
+  }
+  return grid;
+}
+
+}  // namespace
+
+int runPolygonize(const Args& args) {
+  const Command& self = commandNamed("polygonize");
+  Args rest = args;
+  const bool progressLines = takeFlag(rest, "--progress");
+  std::string connectionPath;
+  bool missing = false;
+  const bool connectionGiven = takeOption(rest, "--connection", connectionPath, missing);
+  if (missing) return usage(self, "--connection needs a grid");
+  for (const std::string& arg : rest)
+    if (arg.rfind("--", 0) == 0) return usage(self, "unknown option " + arg);
+  if (rest.size() != 2) return usage(self, rest.size() < 2 ? "expected GRID and OUT.shp" : "too many arguments");
+  const std::string& gridPath = rest[0];
+  const std::string& outPath = rest[1];
+  if (gridPath.empty() || outPath.empty()) return usage(self, "GRID and OUT.shp must not be empty");
+  if (outPath.size() < 4 || outPath.compare(outPath.size() - 4, 4, ".shp") != 0)
+    return failWithTableCode(gv::typelib::kInvalidFileExtension);
+
+  Reporter reporter(progressLines);
+  ComPtr<IgvGrid> grid = openGrid(gridPath, &reporter);
+  if (!grid) return kExitFailure;
+  ComPtr<IgvGrid> connection;
+  if (connectionGiven && !(connection = openGrid(connectionPath, &reporter))) return kExitFailure;
+
+  ComPtr<IgvConversion> conversion;
+  if (FAILED(gv::platform::createInstance("Gvanalysis.gvConversion", conversion)) || !conversion)
+    return failPlain("cannot create Gvanalysis.gvConversion; register the gv libraries with `gv register`");
+  ComPtr<IgvShapefile> shapes;
+  conversion->GridToShapefile(grid.get(), connection.get(), &reporter, shapes.put());
+  reporter.finishBar();
+  if (!shapes) return failFromObject(conversion.get(), "GridToShapefile");
+
+  Bstr outName(outPath);
+  VARIANT_BOOL ok = 0;
+  shapes->SaveAs(outName.get(), &reporter, &ok);
+  reporter.finishBar();
+  if (!ok) return failFromObject(shapes.get(), "saving the shapefile");
+  return kExitOk;
+}
+
+}  // namespace gv::cli
