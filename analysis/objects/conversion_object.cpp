@@ -7,6 +7,7 @@
 #include "classes.h"
 #include "gv/frame/server.h"
 #include "gv/typelib/gvanalysis_bases.h"
+#include "objects/grid_arrays.h"
 #include "objects/grid_to_image.h"
 #include "objects/grid_to_shapefile.h"
 #include "objects/shapefile_to_grid.h"
@@ -32,14 +33,30 @@ class ConversionObject final : public gv::frame::ObjectBase<IgvConversion> {
                              SingleValue);
   }
   void doHBitmapToPicture(LONG, IPictureDisp*&) override { notBuilt(); }
-  void doCopyGridToArrayFLOAT(IgvGrid*, SAFEARRAY*&, VARIANT_BOOL&) override { notBuilt(); }
-  void doCopyGridToArrayDOUBLE(IgvGrid*, SAFEARRAY*&, VARIANT_BOOL&) override { notBuilt(); }
-  void doCopyGridToArrayLONG(IgvGrid*, SAFEARRAY*&, VARIANT_BOOL&) override { notBuilt(); }
-  void doCopyGridToArraySHORT(IgvGrid*, SAFEARRAY*&, VARIANT_BOOL&) override { notBuilt(); }
-  void doCopyArrayToGridFLOAT(SAFEARRAY*&, IgvGrid*&, VARIANT_BOOL&) override { notBuilt(); }
-  void doCopyArrayToGridDOUBLE(SAFEARRAY*&, IgvGrid*&, VARIANT_BOOL&) override { notBuilt(); }
-  void doCopyArrayToGridLONG(SAFEARRAY*&, IgvGrid*&, VARIANT_BOOL&) override { notBuilt(); }
-  void doCopyArrayToGridSHORT(SAFEARRAY*&, IgvGrid*&, VARIANT_BOOL&) override { notBuilt(); }
+  void doCopyGridToArrayFLOAT(IgvGrid* g, SAFEARRAY*& a, VARIANT_BOOL& r) override {
+    r = gv::frame::result(copyGridToArray<FLOAT>(common_, g, gvFloat, a));
+  }
+  void doCopyGridToArrayDOUBLE(IgvGrid* g, SAFEARRAY*& a, VARIANT_BOOL& r) override {
+    r = gv::frame::result(copyGridToArray<DOUBLE>(common_, g, gvDouble, a));
+  }
+  void doCopyGridToArrayLONG(IgvGrid* g, SAFEARRAY*& a, VARIANT_BOOL& r) override {
+    r = gv::frame::result(copyGridToArray<LONG>(common_, g, gvLong, a));
+  }
+  void doCopyGridToArraySHORT(IgvGrid* g, SAFEARRAY*& a, VARIANT_BOOL& r) override {
+    r = gv::frame::result(copyGridToArray<SHORT>(common_, g, gvShort, a));
+  }
+  void doCopyArrayToGridFLOAT(SAFEARRAY*& a, IgvGrid*& g, VARIANT_BOOL& r) override {
+    r = gv::frame::result(copyArrayToGrid<FLOAT>(common_, a, g, gvFloat));
+  }
+  void doCopyArrayToGridDOUBLE(SAFEARRAY*& a, IgvGrid*& g, VARIANT_BOOL& r) override {
+    r = gv::frame::result(copyArrayToGrid<DOUBLE>(common_, a, g, gvDouble));
+  }
+  void doCopyArrayToGridLONG(SAFEARRAY*& a, IgvGrid*& g, VARIANT_BOOL& r) override {
+    r = gv::frame::result(copyArrayToGrid<LONG>(common_, a, g, gvLong));
+  }
+  void doCopyArrayToGridSHORT(SAFEARRAY*& a, IgvGrid*& g, VARIANT_BOOL& r) override {
+    r = gv::frame::result(copyArrayToGrid<SHORT>(common_, a, g, gvShort));
+  }
 
   // A conversion this library does not have yet: the base has already set
   // the neutral result; the code goes to the callback in effect.

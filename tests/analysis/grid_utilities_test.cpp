@@ -270,5 +270,46 @@ TEST_F(GridUtilitiesTest, InterpolateNoDataWeightsTheEightRays) {
   EXPECT_EQ(std::count(stays.begin(), stays.end(), -9999.0), 4);
 }
 
+TEST_F(GridUtilitiesTest, ArrayCopiesBothWaysAndRefusals) {
+  auto conversion = make<IgvConversion>("Gvanalysis.gvConversion");
+  auto g = grid(gvDouble, {3, 2}, {1, 2, 3, 4, 5.5, 6});
+  SAFEARRAY* array = nullptr;
+  VARIANT_BOOL ok = 0;
+  conversion->CopyGridToArrayDOUBLE(g.get(), &array, &ok);
+  ASSERT_EQ(ok, 1);
+  auto owned = gv::platform::SafeArray::attach(array);
+  {
+    gv::platform::SafeArrayView<double> view(array);
+    ASSERT_EQ(view.size(), 6u);
+    EXPECT_EQ(view[4], 5.5);  // column 1, row 1
+    view[0] = -7;
+  }
+  IgvGrid* raw = g.get();
+  conversion->CopyArrayToGridDOUBLE(&array, &raw, &ok);
+  EXPECT_EQ(ok, 1);
+  EXPECT_EQ(cell(g.get(), 0, 0), -7);
+
+  // Another cell type: 0 and no code, the grid unchanged.
+  auto f = grid(gvFloat, {3, 2}, {1, 2, 3, 4, 5, 6});
+  raw = f.get();
+  auto longs = gv::platform::SafeArray::create(VT_I4, 6);
+  SAFEARRAY* longArray = longs.get();
+  conversion->CopyArrayToGridLONG(&longArray, &raw, &ok);
+  EXPECT_EQ(ok, 0);
+  EXPECT_EQ(lastError(conversion.get()), 0);
+  EXPECT_EQ(cell(f.get(), 0, 0), 1);
+  // Too short (9) or of another element type (16): refused, never read beyond.
+  auto shortArray = gv::platform::SafeArray::create(VT_R4, 5);
+  SAFEARRAY* few = shortArray.get();
+  conversion->CopyArrayToGridFLOAT(&few, &raw, &ok);
+  EXPECT_EQ(ok, 0);
+  EXPECT_EQ(lastError(conversion.get()), 9);
+  auto doubles = gv::platform::SafeArray::create(VT_R8, 6);
+  SAFEARRAY* wrong = doubles.get();
+  conversion->CopyArrayToGridFLOAT(&wrong, &raw, &ok);
+  EXPECT_EQ(ok, 0);
+  EXPECT_EQ(lastError(conversion.get()), 16);
+}
+
 }  // namespace
 }  // namespace gv::test
