@@ -8,6 +8,7 @@
 #include "gv/frame/server.h"
 #include "gv/typelib/gvanalysis_bases.h"
 #include "objects/grid_arrays.h"
+#include "objects/grid_to_grid.h"
 #include "objects/grid_to_image.h"
 #include "objects/grid_to_shapefile.h"
 #include "objects/shapefile_to_grid.h"
@@ -23,7 +24,9 @@ class ConversionObject final : public gv::frame::ObjectBase<IgvConversion> {
   void doGridToShapefile(IgvGrid* Grid, IgvGrid* ConnectionGrid, IgvShapefile*& retval) override {
     retval = gridToShapefile(common_, Grid, ConnectionGrid);
   }
-  void doGridToGrid(IgvGrid*, gvDataType, IgvGrid*&) override { notBuilt(); }
+  void doGridToGrid(IgvGrid* Grid, gvDataType OutDataType, IgvGrid*& retval) override {
+    retval = gridToGrid(common_, Grid, OutDataType);
+  }
   void doShapeToShapeZ(IgvShapefile*, IgvGrid*, IgvShapefile*&) override { notBuilt(); }
   void doTinToShapefile(IgvTin*, gvShpfileType, IgvShapefile*&) override { notBuilt(); }
   void doShapefileToGrid(IgvShapefile* Shpfile, VARIANT_BOOL UseShapefileBounds, IgvHeader* GridHeader,

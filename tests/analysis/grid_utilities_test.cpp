@@ -311,5 +311,27 @@ TEST_F(GridUtilitiesTest, ArrayCopiesBothWaysAndRefusals) {
   EXPECT_EQ(lastError(conversion.get()), 16);
 }
 
+TEST_F(GridUtilitiesTest, GridToGridConvertsEachCell) {
+  auto conversion = make<IgvConversion>("Gvanalysis.gvConversion");
+  auto f = grid(gvFloat, {2, 1}, {2.7, -3.9});
+  RecordingCallback progress;
+  ComPtr<IgvGrid> s;
+  conversion->GridToGrid(f.get(), gvShort, &progress, s.put());
+  ASSERT_TRUE(s);
+  gvDataType type = gvInvalidDataType;
+  s->get_DataType(&type);
+  EXPECT_EQ(type, gvShort);
+  EXPECT_EQ(cells(s.get()), (std::vector<double>{2, -3}));
+  EXPECT_EQ(progress.percents(), std::vector<long>{50});
+  EXPECT_EQ(progress.events.back().message, "Grid2Grid");
+  conversion->GridToGrid(nullptr, gvShort, nullptr, s.put());
+  EXPECT_FALSE(s);
+  EXPECT_EQ(lastError(conversion.get()), 2);
+  auto empty = make<IgvGrid>("Gvraster.gvGrid");
+  conversion->GridToGrid(empty.get(), gvShort, nullptr, s.put());
+  EXPECT_FALSE(s);
+  EXPECT_EQ(lastError(conversion.get()), 404);
+}
+
 }  // namespace
 }  // namespace gv::test

@@ -1,0 +1,49 @@
+#include "objects/grid_to_grid.h"
+
+#include <vector>
+
+#include "gv/frame/errors.h"
+#include "gv/frame/object_progress.h"
+#include "gv/platform/bstr.h"
+#include "objects/grid_cells.h"
+
+namespace gv::analysis::objects {
+
+namespace frame = gv::frame;
+using gv::platform::ComPtr;
+
+IgvGrid* gridToGrid(frame::CommonState& common, IgvGrid* grid, gvDataType outType) {
+  if (!grid) {
+    common.recordError(frame::kParameterWasNull);
+    return nullptr;
+  }
+  ComPtr<IgvHeader> header;
+  grid->get_Header(header.put());
+  GridShape shape = gridShape(*grid);
+  if (!header || shape.columns <= 0 || shape.rows <= 0) {
+    common.recordError(frame::kRowsOrColumnsZero);
+    return nullptr;
+  }
+  ComPtr<IgvGrid> out;
+  if (gv::platform::createInstance(CLSID_gvGrid, out) != S_OK || !out) {
+    common.recordError(frame::kUnableToRetrieveComObject);
+    return nullptr;
+  }
+  gv::platform::Bstr noFile(u"");
+  VARIANT_BOOL created = VARIANT_FALSE;
+  out->CreateNew(noFile.get(), header.get(), outType, *shape.nodata.get(), 1, gvUseExtension,
+                 common.callbackInEffect(), &created);
+  // The created grid converts each cell to its own type, as Value does.
+  GridRowAccess in(*grid), target(*out.get());
+  frame::ObjectProgress progress(common, "Grid2Grid");
+  const std::int64_t total = static_cast<std::int64_t>(shape.rows) * shape.columns;
+  std::vector<double> row(static_cast<std::size_t>(shape.columns));
+  for (long r = 0; r < shape.rows; ++r) {
+    for (long c = 0; c < shape.columns; ++c) progress.update(c + static_cast<std::int64_t>(r) * shape.columns, total);
+    in.read(r, 0, shape.columns, row.data());
+    target.write(r, 0, shape.columns, row.data());
+  }
+  return out.detach();
+}
+
+}  // namespace gv::analysis::objects
