@@ -15,6 +15,7 @@ const ServerDescription& serverDescription() {
       {&CLSID_gvConversion, &gv::analysis::objects::createConversion},
       {&CLSID_gvGeneric, &gv::analysis::objects::createGeneric},
       {&CLSID_gvMerge, &gv::analysis::objects::createMerge},
+      {&CLSID_gvShpNetwork, &gv::analysis::objects::createShpNetwork},
   };
   static const ServerDescription description{&gv::typelib::gvanalysisLibrary, classes,
                                              sizeof classes / sizeof classes[0]};

@@ -9,5 +9,6 @@ HRESULT createVector(REFIID riid, void** object);
 HRESULT createBreakInfo(REFIID riid, void** object);
 HRESULT createColorInfo(REFIID riid, void** object);
 HRESULT createConversion(REFIID riid, void** object);
+HRESULT createShpNetwork(REFIID riid, void** object);
 
 }  // namespace gv::analysis::objects

@@ -1,0 +1,511 @@
+// gvShpNetwork as a client uses it: built from small polyline shapefiles
+// whose shape shows the rule under test, reopened and edited.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "gv/typelib/gvanalysis.h"
+#include "gv/typelib/gvfeature.h"
+#include "gv/typelib/gvtable.h"
+#include "test_support.h"
+
+namespace gv::test {
+namespace {
+
+using gv::platform::Bstr;
+using gv::platform::ComPtr;
+
+struct XY {
+  double x, y;
+};
+using Line = std::vector<XY>;
+
+class NetworkTest : public ::testing::Test {
+ protected:
+  template <class I>
+  ComPtr<I> make(const char* progId) {
+    ComPtr<I> object;
+    EXPECT_EQ(gv::platform::createInstance(progId, object), S_OK) << progId;
+    return object;
+  }
+  template <class I>
+  static long lastError(I* object) {
+    LONG code = -12345;
+    object->get_LastErrorCode(&code);
+    return code;
+  }
+
+  ComPtr<IgvField> field(const char* name, gvFieldType type, long width) {
+    auto f = make<IgvField>("Gvtable.gvField");
+    Bstr text(name);
+    f->put_Name(text.get());
+    f->put_Type(type);
+    f->put_Width(width);
+    return f;
+  }
+
+  // A polyline shapefile in memory with one integer field CODE = 100 + index.
+  ComPtr<IgvShapefile> lines(const std::vector<Line>& shapes, gvShpfileType type = gvSHP_POLYLINE) {
+    auto sf = make<IgvShapefile>("Gvfeature.gvShapefile");
+    Bstr empty("");
+    VARIANT_BOOL ok = VARIANT_FALSE;
+    sf->CreateNew(empty.get(), type, &ok);
+    EXPECT_TRUE(ok);
+    LONG at = 0;
+    sf->EditInsertField(field("CODE", gvINTEGER, 6).get(), &at, nullptr, &ok);
+    EXPECT_TRUE(ok);
+    for (std::size_t i = 0; i < shapes.size(); ++i) {
+      auto shape = make<IgvShape>("Gvfeature.gvShape");
+      shape->Create(type, &ok);
+      LONG part = 0;
+      shape->InsertPart(0, &part, &ok);
+      for (std::size_t k = 0; k < shapes[i].size(); ++k) {
+        auto p = make<IgvPoint>("Gvfeature.gvPoint");
+        p->put_X(shapes[i][k].x);
+        p->put_Y(shapes[i][k].y);
+        LONG pk = static_cast<LONG>(k);
+        shape->InsertPoint(p.get(), &pk, &ok);
+      }
+      LONG si = static_cast<LONG>(i);
+      sf->EditInsertShape(shape.get(), &si, &ok);
+      EXPECT_TRUE(ok);
+      VARIANT v;
+      VariantInit(&v);
+      v.vt = VT_I4;
+      v.lVal = 100 + static_cast<long>(i);
+      sf->EditCellValue(0, si, v, &ok);
+    }
+    return sf;
+  }
+
+  static long cellLong(IgvShapefile* sf, long f, long row) {
+    VARIANT v;
+    VariantInit(&v);
+    sf->get_CellValue(f, row, &v);
+    VARIANT out;
+    VariantInit(&out);
+    VariantChangeType(&out, &v, 0, VT_I4);
+    VariantClear(&v);
+    return out.lVal;
+  }
+  static XY point(IgvShapefile* sf, long shape, long k) {
+    ComPtr<IgvShape> s;
+    sf->get_Shape(shape, s.put());
+    ComPtr<IgvPoint> p;
+    s->get_Point(k, p.put());
+    XY xy{};
+    p->get_X(&xy.x);
+    p->get_Y(&xy.y);
+    return xy;
+  }
+  static long numShapes(IgvShapefile* sf) {
+    LONG n = -1;
+    sf->get_NumShapes(&n);
+    return n;
+  }
+  static ComPtr<IgvShapefile> networkShapefile(IgvShpNetwork* net) {
+    ComPtr<IgvShapefile> sf;
+    net->get_Shapefile(sf.put());
+    return sf;
+  }
+  static long size(IgvShpNetwork* net) {
+    LONG n = -1;
+    net->get_NetworkSize(&n);
+    return n;
+  }
+  static double distance(IgvShpNetwork* net, long p) {
+    double d = -1;
+    net->get_DistanceToOutlet(p, &d);
+    return d;
+  }
+  static long parent(IgvShpNetwork* net) {
+    LONG p = -9;
+    net->get_ParentIndex(&p);
+    return p;
+  }
+  static bool moveTo(IgvShpNetwork* net, long i) {
+    VARIANT_BOOL ok = VARIANT_FALSE;
+    net->MoveTo(i, &ok);
+    return ok != VARIANT_FALSE;
+  }
+  ComPtr<IgvShpNetwork> build(IgvShapefile* sf, long outlet, long finalPoint, double tolerance,
+                              LONG& ambiguous) {
+    auto net = make<IgvShpNetwork>("Gvanalysis.gvShpNetwork");
+    ambiguous = -7;
+    net->Build(sf, outlet, finalPoint, tolerance, gvZ, nullptr, &ambiguous);
+    return net;
+  }
+
+  ScopedRegistry registry_{
+      {GV_ANALYSIS_LIBRARY, GV_FEATURE_LIBRARY, GV_TABLE_LIBRARY, GV_RASTER_LIBRARY}};
+};
+
+// Outlet 0 drains west to (0,0). Shape 1 joins at its upstream end and is
+// stored upstream first; 2 joins at the same point stored downstream first;
+// 3 continues 1; 4 lies apart; 5 is shorter than the tolerance.
+const std::vector<Line> kTree = {
+    {{10, 0}, {0, 0}},            // 0 outlet, final point 1 = (0,0)
+    {{20, 10}, {15, 5}, {10, 0}},  // 1 stored upstream end first
+    {{10, 0}, {20, -10}},          // 2
+    {{20, 10}, {30, 10}},          // 3 above 1
+    {{100, 100}, {110, 100}},      // 4 disconnected
+    {{20, -10}, {20.05, -10}},     // 5 too short: left out
+};
+
+TEST_F(NetworkTest, BuildsTreeDownstreamFirstWithItsFieldsAndDistances) {
+  auto in = lines(kTree);
+  LONG ambiguous = -1;
+  auto net = build(in.get(), 0, 1, 0.1, ambiguous);
+  EXPECT_EQ(ambiguous, 0);
+  EXPECT_EQ(lastError(net.get()), 0);
+  auto sf = networkShapefile(net.get());
+  ASSERT_TRUE(sf);
+  ASSERT_EQ(numShapes(sf.get()), 4);  // 4 and 5 are absent
+  EXPECT_EQ(size(net.get()), 4);
+
+  LONG fields = 0;
+  sf->get_NumFields(&fields);
+  ASSERT_EQ(fields, 3);
+  const char* names[] = {"NET_ID", "NET_DID", "CODE"};
+  for (long f = 0; f < 3; ++f) {
+    ComPtr<IgvField> fd;
+    sf->get_Field(f, fd.put());
+    BSTR name = nullptr;
+    fd->get_Name(&name);
+    EXPECT_EQ(gv::platform::bstrToUtf8(name), names[f]);
+    SysFreeString(name);
+  }
+  // Network order: outlet, then its ups in the order they were finalised
+  // (1 and 2 both at distance 10: 1 was pushed first), then 3.
+  struct Row {
+    long id, did, code;
+    XY first, last;
+    double distance;
+  };
+  const double len1 = 2 * std::hypot(5, 5);
+  const Row rows[] = {
+      {0, -1, 100, {0, 0}, {10, 0}, 0},
+      {1, 0, 101, {10, 0}, {20, 10}, 10},
+      {2, 0, 102, {10, 0}, {20, -10}, 10},
+      {3, 1, 103, {20, 10}, {30, 10}, 10 + len1},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.id);
+    EXPECT_EQ(cellLong(sf.get(), 0, r.id), r.id);
+    EXPECT_EQ(cellLong(sf.get(), 1, r.id), r.did);
+    EXPECT_EQ(cellLong(sf.get(), 2, r.id), r.code);
+    ComPtr<IgvShape> s;
+    sf->get_Shape(r.id, s.put());
+    LONG n = 0;
+    s->get_NumPoints(&n);
+    const XY a = point(sf.get(), r.id, 0), b = point(sf.get(), r.id, n - 1);
+    EXPECT_DOUBLE_EQ(a.x, r.first.x);
+    EXPECT_DOUBLE_EQ(a.y, r.first.y);
+    EXPECT_DOUBLE_EQ(b.x, r.last.x);
+    EXPECT_DOUBLE_EQ(b.y, r.last.y);
+    ASSERT_TRUE(moveTo(net.get(), r.id));
+    EXPECT_DOUBLE_EQ(distance(net.get(), 0), r.distance);
+    EXPECT_EQ(parent(net.get()), r.did);
+  }
+  // Distances along a segment add the steps between its points.
+  moveTo(net.get(), 1);
+  EXPECT_DOUBLE_EQ(distance(net.get(), 1), 10 + std::hypot(5, 5));
+  EXPECT_DOUBLE_EQ(distance(net.get(), 3), 0);
+  EXPECT_EQ(lastError(net.get()), 1);
+  LONG ups = -1;
+  net->get_NumDirectUps(&ups);
+  EXPECT_EQ(ups, 1);
+  EXPECT_EQ(size(net.get()), 2);
+  moveTo(net.get(), 3);
+  EXPECT_EQ(size(net.get()), 1);  // a headwater
+  VARIANT_BOOL ok = VARIANT_FALSE;
+  net->MoveToOutlet(&ok);
+  net->MoveDown(&ok);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(lastError(net.get()), 1011);
+}
+
+TEST_F(NetworkTest, BuildRefusesBadArguments) {
+  auto in = lines(kTree);
+  auto points = make<IgvShapefile>("Gvfeature.gvShapefile");
+  Bstr empty("");
+  VARIANT_BOOL ok = VARIANT_FALSE;
+  points->CreateNew(empty.get(), gvSHP_POINT, &ok);
+  struct Case {
+    IgvShapefile* sf;
+    long outlet, finalPoint;
+    double tolerance;
+    long code;
+  } cases[] = {
+      {nullptr, 0, 0, 0.1, 2},      {points.get(), 0, 0, 0.1, 202}, {in.get(), 6, 0, 0.1, 1},
+      {in.get(), -1, 0, 0.1, 1},    {in.get(), 1, 1, 0.1, 1007},    {in.get(), 5, 0, 0.1, 1008},
+      {in.get(), 0, 0, 12.0, 1008},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    LONG ambiguous = -1;
+    auto net = build(c.sf, c.outlet, c.finalPoint, c.tolerance, ambiguous);
+    EXPECT_EQ(ambiguous, 0);
+    EXPECT_EQ(lastError(net.get()), c.code);
+    EXPECT_FALSE(networkShapefile(net.get()));
+  }
+}
+
+TEST_F(NetworkTest, EqualDistancesAreListedAsAmbiguous) {
+  // Two routes of length 20 from (10,0) meet at (20,10); shape 3 above them.
+  auto in = lines({{{0, 0}, {10, 0}},
+                   {{10, 0}, {10, 10}, {20, 10}},
+                   {{10, 0}, {20, 0}, {20, 10}},
+                   {{20, 10}, {30, 10}}});
+  LONG ambiguous = -1;
+  auto net = build(in.get(), 0, 0, 0.01, ambiguous);
+  ASSERT_EQ(ambiguous, 1);
+  LONG index = -1;
+  net->get_AmbigShapeIndex(0, &index);
+  EXPECT_EQ(index, 3);
+  moveTo(net.get(), 3);
+  EXPECT_EQ(parent(net.get()), 1);  // the first candidate found
+  net->get_AmbigShapeIndex(1, &index);
+  EXPECT_EQ(index, -1);
+  EXPECT_EQ(lastError(net.get()), 1);
+}
+
+TEST_F(NetworkTest, ShapeWhoseEndsShareOneMeetingPointIsNotItsOwnNeighbour) {
+  // Shape 1's ends lie 0.15 apart, both within 0.1 of the meeting point at
+  // (10,0) (not of each other on the planar test); it is listed there once.
+  auto in = lines({{{0, 0}, {10, 0}}, {{10.08, 0}, {15, 5}, {10, 0.07}}, {{10, 0}, {10, -5}}});
+  LONG ambiguous = -1;
+  auto net = build(in.get(), 0, 0, 0.1, ambiguous);
+  EXPECT_EQ(lastError(net.get()), 0);
+  moveTo(net.get(), 0);
+  EXPECT_EQ(size(net.get()), 3);
+  LONG ups = -1;
+  net->get_NumDirectUps(&ups);
+  EXPECT_EQ(ups, 2);
+}
+
+TEST_F(NetworkTest, ReparentingMovesTheSubtreeAndItsDistances) {
+  auto in = lines(kTree);
+  LONG ambiguous = -1;
+  auto net = build(in.get(), 0, 1, 0.1, ambiguous);
+  auto sf = networkShapefile(net.get());
+  // Upstream of the current shape: refused, nothing changes.
+  moveTo(net.get(), 1);
+  net->put_ParentIndex(3);
+  EXPECT_EQ(lastError(net.get()), 1014);
+  EXPECT_EQ(parent(net.get()), 0);
+  net->put_ParentIndex(1);
+  EXPECT_EQ(lastError(net.get()), 1014);
+  moveTo(net.get(), 0);
+  net->put_ParentIndex(1);
+  EXPECT_EQ(lastError(net.get()), 1013);
+
+  // Shape 1 (with 3 above it) moves onto shape 2; its first point (10,0)
+  // lies nearer 2's upstream end (20,-10) than its last, so it keeps its order.
+  moveTo(net.get(), 1);
+  net->put_ParentIndex(2);
+  EXPECT_EQ(lastError(net.get()), 0);
+  EXPECT_EQ(parent(net.get()), 2);
+  EXPECT_EQ(cellLong(sf.get(), 1, 1), 2);
+  EXPECT_EQ(cellLong(sf.get(), 1, 3), 2);  // 1's ups moved to 2 as well
+  const XY first = point(sf.get(), 1, 0);
+  EXPECT_DOUBLE_EQ(first.x, 10);
+  EXPECT_DOUBLE_EQ(first.y, 0);
+  const double len2 = std::hypot(10, 10);
+  EXPECT_DOUBLE_EQ(distance(net.get(), 0), 10 + len2);
+  moveTo(net.get(), 3);
+  EXPECT_DOUBLE_EQ(distance(net.get(), 0), 10 + len2);
+  EXPECT_EQ(parent(net.get()), 2);
+}
+
+TEST_F(NetworkTest, DeletingRenumbersAndMovesTheCursorToTheFormerParent) {
+  auto in = lines(kTree);
+  LONG ambiguous = -1;
+  auto net = build(in.get(), 0, 1, 0.1, ambiguous);
+  auto sf = networkShapefile(net.get());
+  moveTo(net.get(), 3);
+  VARIANT_BOOL ok = VARIANT_FALSE;
+  net->DeleteShape(1, &ok);  // 1 and 3 go
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(numShapes(sf.get()), 2);
+  LONG current = -1;
+  net->get_CurrentShapeIndex(&current);
+  EXPECT_EQ(current, 0);
+  EXPECT_EQ(size(net.get()), 2);
+  EXPECT_EQ(cellLong(sf.get(), 0, 1), 1);
+  EXPECT_EQ(cellLong(sf.get(), 1, 1), 0);
+  EXPECT_EQ(cellLong(sf.get(), 2, 1), 102);
+
+  net->DeleteShape(0, &ok);
+  EXPECT_TRUE(ok);
+  EXPECT_FALSE(networkShapefile(net.get()));
+  net->get_CurrentShapeIndex(&current);
+  EXPECT_EQ(current, -1);
+  EXPECT_EQ(lastError(net.get()), 1010);
+  EXPECT_EQ(numShapes(sf.get()), 2);  // the shapefile keeps its shapes
+}
+
+TEST_F(NetworkTest, OpenChecksFieldsValuesAndLoops) {
+  auto withIds = [&](const std::vector<std::pair<long, long>>& ids, gvFieldType second) {
+    auto sf = make<IgvShapefile>("Gvfeature.gvShapefile");
+    Bstr empty("");
+    VARIANT_BOOL ok = VARIANT_FALSE;
+    sf->CreateNew(empty.get(), gvSHP_POLYLINE, &ok);
+    LONG at = 0;
+    sf->EditInsertField(field("NET_ID", gvINTEGER, 5).get(), &at, nullptr, &ok);
+    at = 1;
+    sf->EditInsertField(field("NET_DID", second, 5).get(), &at, nullptr, &ok);
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+      auto shape = make<IgvShape>("Gvfeature.gvShape");
+      shape->Create(gvSHP_POLYLINE, &ok);
+      LONG part = 0;
+      shape->InsertPart(0, &part, &ok);
+      for (LONG k = 0; k < 2; ++k) {
+        auto p = make<IgvPoint>("Gvfeature.gvPoint");
+        p->put_X(static_cast<double>(i) * 10 + k * 10);
+        LONG pk = k;
+        shape->InsertPoint(p.get(), &pk, &ok);
+      }
+      LONG si = static_cast<LONG>(i);
+      sf->EditInsertShape(shape.get(), &si, &ok);
+      VARIANT v;
+      VariantInit(&v);
+      v.vt = VT_I4;
+      v.lVal = ids[i].first;
+      sf->EditCellValue(0, si, v, &ok);
+      v.lVal = ids[i].second;
+      if (second == gvINTEGER) sf->EditCellValue(1, si, v, &ok);
+    }
+    return sf;
+  };
+  auto empty = make<IgvShapefile>("Gvfeature.gvShapefile");
+  Bstr none("");
+  VARIANT_BOOL ok = VARIANT_FALSE;
+  empty->CreateNew(none.get(), gvSHP_POLYLINE, &ok);
+  auto oneField = lines({{{0, 0}, {1, 0}}});
+  struct Case {
+    const char* what;
+    ComPtr<IgvShapefile> sf;
+    long code;
+  } cases[] = {
+      {"no shapes", empty, 205},
+      {"one field", oneField, 1015},
+      {"text field", withIds({{0, -1}}, gvSTRING), 1016},
+      {"outlet with a parent", withIds({{0, 1}, {1, 0}}, gvINTEGER), 1017},
+      {"wrong id", withIds({{0, -1}, {2, 0}}, gvINTEGER), 1017},
+      {"parent outside", withIds({{0, -1}, {1, 2}}, gvINTEGER), 1017},
+      {"loop no leaf drains into", withIds({{0, -1}, {1, 2}, {2, 1}}, gvINTEGER), 1014},
+      {"valid", withIds({{0, -1}, {1, 0}, {2, 1}, {3, 1}}, gvINTEGER), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto net = make<IgvShpNetwork>("Gvanalysis.gvShpNetwork");
+    ok = VARIANT_FALSE;
+    net->Open(c.sf.get(), nullptr, &ok);
+    EXPECT_EQ(ok != VARIANT_FALSE, c.code == 0);
+    EXPECT_EQ(lastError(net.get()), c.code);
+    if (c.code == 0) {
+      EXPECT_EQ(size(net.get()), 4);
+      moveTo(net.get(), 3);
+      EXPECT_DOUBLE_EQ(distance(net.get(), 0), 20);
+    } else if (c.code == 1014 || c.code == 1017) {
+      LONG current = 0;
+      net->get_CurrentShapeIndex(&current);
+      EXPECT_EQ(current, -1);  // nothing usable is left open
+    }
+  }
+  auto net = make<IgvShpNetwork>("Gvanalysis.gvShpNetwork");
+  net->Open(nullptr, nullptr, &ok);
+  EXPECT_EQ(lastError(net.get()), 2);
+}
+
+// Real stream networks: built, saved, reopened from disk and checked.
+TEST_F(NetworkTest, RealNetworksBuildSaveAndReopen) {
+  TempDir dir;
+  for (const char* name : {"concord_streams", "eberly_net"}) {
+    SCOPED_TRACE(name);
+    auto in = make<IgvShapefile>("Gvfeature.gvShapefile");
+    Bstr path(std::string(GV_TEST_DATA_DIR) + "/analysis/" + name + ".shp");
+    VARIANT_BOOL ok = VARIANT_FALSE;
+    in->Open(path.get(), nullptr, &ok);
+    ASSERT_TRUE(ok);
+    // The outlet: an end in the largest group of segments whose ends meet
+    // within 1, a free end (touched by no other segment) where it has one.
+    LONG count = 0;
+    in->get_NumShapes(&count);
+    std::vector<XY> ends;
+    std::vector<long> lastIndex;
+    for (long i = 0; i < count; ++i) {
+      ComPtr<IgvShape> s;
+      in->get_Shape(i, s.put());
+      LONG n = 0;
+      s->get_NumPoints(&n);
+      ends.push_back(point(in.get(), i, 0));
+      ends.push_back(point(in.get(), i, n - 1));
+      lastIndex.push_back(n - 1);
+    }
+    auto meet = [](XY a, XY b) { return std::fabs(a.x - b.x) <= 1.0 && std::fabs(a.y - b.y) <= 1.0; };
+    std::vector<long> group(count);
+    for (long i = 0; i < count; ++i) group[i] = i;
+    auto root = [&](long i) {
+      while (group[i] != i) i = group[i] = group[group[i]];
+      return i;
+    };
+    for (std::size_t a = 0; a < ends.size(); ++a)
+      for (std::size_t b = a + 1; b < ends.size(); ++b)
+        if (a / 2 != b / 2 && meet(ends[a], ends[b])) group[root(a / 2)] = root(b / 2);
+    std::vector<long> members(count, 0);
+    for (long i = 0; i < count; ++i) ++members[root(i)];
+    long outlet = 0, lastPoint = 0, best = -1;
+    for (std::size_t a = 0; a < ends.size(); ++a) {
+      bool free = true;
+      for (std::size_t b = 0; b < ends.size() && free; ++b)
+        if (a / 2 != b / 2 && meet(ends[a], ends[b])) free = false;
+      const long i = static_cast<long>(a / 2);
+      const long score = 2 * members[root(i)] + (free ? 1 : 0);
+      if (score > best) best = score, outlet = i, lastPoint = a % 2 ? lastIndex[i] : 0;
+    }
+    LONG ambiguous = -1;
+    auto net = build(in.get(), outlet, lastPoint, 1.0, ambiguous);
+    ASSERT_EQ(lastError(net.get()), 0);
+    std::printf("%s: %ld segments, %ld in the network\n", name, static_cast<long>(count), size(net.get()));
+    const long built = size(net.get());
+    EXPECT_GT(built, 1);
+    auto sf = networkShapefile(net.get());
+    Bstr out(dir.path() + "/" + name + "_net.shp");
+    sf->SaveAs(out.get(), nullptr, &ok);
+    ASSERT_TRUE(ok);
+
+    auto reread = make<IgvShapefile>("Gvfeature.gvShapefile");
+    reread->Open(out.get(), nullptr, &ok);
+    ASSERT_TRUE(ok);
+    auto again = make<IgvShpNetwork>("Gvanalysis.gvShpNetwork");
+    again->Open(reread.get(), nullptr, &ok);
+    ASSERT_TRUE(ok) << lastError(again.get());
+    EXPECT_EQ(size(again.get()), built);
+    // Every segment starts where its parent ends (within the tolerance) and
+    // keeps its distance through the save.
+    for (long i = 1; i < built; ++i) {
+      moveTo(net.get(), i);
+      moveTo(again.get(), i);
+      const long p = parent(again.get());
+      ASSERT_EQ(p, parent(net.get()));
+      ComPtr<IgvShape> ps;
+      reread->get_Shape(p, ps.put());
+      LONG n = 0;
+      ps->get_NumPoints(&n);
+      const XY a = point(reread.get(), i, 0);
+      const XY up = point(reread.get(), p, n - 1), down = point(reread.get(), p, 0);
+      const bool meets = (std::fabs(a.x - up.x) <= 1.0 && std::fabs(a.y - up.y) <= 1.0) ||
+                         (std::fabs(a.x - down.x) <= 1.0 && std::fabs(a.y - down.y) <= 1.0);
+      EXPECT_TRUE(meets) << i;
+      EXPECT_NEAR(distance(again.get(), 0), distance(net.get(), 0), 1e-6) << i;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace gv::test
