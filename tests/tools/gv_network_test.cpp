@@ -1,0 +1,52 @@
+// gv network build, check and info on a real line network: the saved
+// network passes the check and ogrinfo reads its NET_ID and NET_DID.
+#include "tool_fixture.h"
+
+namespace gv::test {
+namespace {
+
+class NetworkToolTest : public ToolTest {
+ protected:
+  void SetUp() override {
+    for (const char* library : {GV_FEATURE_LIBRARY, GV_TABLE_LIBRARY, GV_ANALYSIS_LIBRARY, GV_RASTER_LIBRARY})
+      ASSERT_EQ(ScopedRegistry::registerLibrary(library), S_OK);
+  }
+  static std::string data(const std::string& name) { return std::string(GV_TEST_DATA_DIR) + "/analysis/" + name; }
+};
+
+TEST_F(NetworkToolTest, BuildCheckInfo) {
+  const std::string out = dir_.file("net.shp");
+  const GvRun built = runGv({"network", "build", data("eberly_net.shp"), out, "--outlet", "0", "--tolerance", "1", "--json"});
+  ASSERT_EQ(built.status, 0) << built.err;
+  EXPECT_EQ(built.out, "{\"size\":27,\"ambiguous\":[]}\n");
+  const GvRun checked = runGv({"network", "check", out});
+  EXPECT_EQ(checked.status, 0) << checked.err;
+  const GvRun info = runGv({"network", "info", out, "--json"});
+  EXPECT_EQ(info.status, 0) << info.err;
+  EXPECT_EQ(info.out.rfind("{\"size\":27,\"totalLength\":", 0), 0u) << info.out;
+  EXPECT_NE(info.out.find("\"headwaters\":13}"), std::string::npos) << info.out;
+
+  // The input itself is no network: its first field is no integer NET_ID.
+  const GvRun refused = runGv({"network", "check", data("eberly_net.shp")});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err.rfind("gv: error 10", 0), 0u) << refused.err;
+  const GvRun badOutlet = runGv({"network", "build", data("eberly_net.shp"), dir_.file("x.shp"), "--outlet", "99"});
+  EXPECT_EQ(badOutlet.status, 1);
+  EXPECT_EQ(badOutlet.err, "gv: error 1: Index Out of Bounds\n");
+  EXPECT_EQ(runGv({"network", "build", data("eberly_net.shp"), dir_.file("y.shp")}).status, 2);
+
+  if (haveTool("ogrinfo")) {
+    FILE* pipe = popen(("ogrinfo -ro -al -geom=NO '" + out + "' 2>&1").c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string text;
+    char buffer[4096];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) text.append(buffer, n);
+    pclose(pipe);
+    EXPECT_NE(text.find("NET_ID: Integer (5.0)"), std::string::npos) << text;
+    EXPECT_NE(text.find("NET_DID: Integer (5.0)"), std::string::npos) << text;
+    EXPECT_NE(text.find("NET_DID (Integer) = -1"), std::string::npos) << text;
+  }
+}
+
+}  // namespace
+}  // namespace gv::test

@@ -1,0 +1,228 @@
+// gv network build|check|info: stream networks through gvShpNetwork.
+//   build IN.shp OUT.shp --outlet INDEX [--final-point first|last]
+//         [--tolerance T] [--ambiguity first] [--json]
+//   check NET.shp
+//   info NET.shp [--json]
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "cli.h"
+#include "gv/platform/bstr.h"
+#include "gv/typelib/gvanalysis.h"
+#include "shapefile_client.h"
+
+namespace gv::cli {
+
+using gv::platform::Bstr;
+using gv::platform::ComPtr;
+
+namespace {
+
+bool number(const std::string& text, double& value) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  value = std::strtod(text.c_str(), &end);
+  return errno == 0 && end && *end == '\0' && std::isfinite(value);
+}
+
+bool wholeNumber(const std::string& text, long& value) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  value = std::strtol(text.c_str(), &end, 10);
+  return errno == 0 && end && *end == '\0';
+}
+
+ComPtr<IgvShpNetwork> newNetwork() {
+  ComPtr<IgvShpNetwork> network;
+  if (FAILED(gv::platform::createInstance("Gvanalysis.gvShpNetwork", network)) || !network) {
+    failPlain("cannot create Gvanalysis.gvShpNetwork");
+    return {};
+  }
+  return network;
+}
+
+// The network's recorded failure as the error line, or 0 when it has none.
+int failedNetwork(IgvShpNetwork* network) {
+  LONG code = 0;
+  network->get_LastErrorCode(&code);
+  if (code == 0) return kExitOk;
+  Bstr text;
+  network->get_ErrorMsg(code, text.out());
+  return fail(code, text.utf8());
+}
+
+// Opens NET.shp as a network; null after printing the error line.
+ComPtr<IgvShpNetwork> openNetwork(const std::string& path, Reporter& reporter,
+                                  ComPtr<IgvShapefile>& shapefile) {
+  if (checkInput(path) != kExitOk) return {};
+  shapefile = openShapefile(path, reporter);
+  if (!shapefile) return {};
+  ComPtr<IgvShpNetwork> network = newNetwork();
+  if (!network) return {};
+  VARIANT_BOOL ok = VARIANT_FALSE;
+  network->Open(shapefile.get(), &reporter, &ok);
+  reporter.finishBar();
+  if (!ok) {
+    if (failedNetwork(network.get()) == kExitOk) fail(5, "Unrecoverable Error");
+    return {};
+  }
+  return network;
+}
+
+double planarLength(IgvShape* shape) {
+  LONG n = 0;
+  shape->get_NumPoints(&n);
+  double total = 0, px = 0, py = 0;
+  for (LONG k = 0; k < n; ++k) {
+    ComPtr<IgvPoint> p;
+    shape->get_Point(k, p.put());
+    double x = 0, y = 0;
+    if (p) {
+      p->get_X(&x);
+      p->get_Y(&y);
+    }
+    if (k > 0) total += std::hypot(x - px, y - py);
+    px = x;
+    py = y;
+  }
+  return total;
+}
+
+int runBuild(const Command& self, Args rest) {
+  const bool json = takeFlag(rest, "--json");
+  bool missing = false;
+  std::string outletText, finalText = "first", toleranceText, ambiguityText = "first";
+  if (!takeOption(rest, "--outlet", outletText, missing) || missing)
+    return usage(self, "--outlet INDEX is required");
+  long outlet = 0;
+  if (!wholeNumber(outletText, outlet)) return usage(self, "--outlet needs a shape index");
+  if (takeOption(rest, "--final-point", finalText, missing) || missing) {
+    if (missing || (finalText != "first" && finalText != "last"))
+      return usage(self, "--final-point is first or last");
+  }
+  double tolerance = 0;
+  if (takeOption(rest, "--tolerance", toleranceText, missing) || missing) {
+    if (missing || !number(toleranceText, tolerance) || tolerance < 0)
+      return usage(self, "--tolerance needs a number of 0 or more");
+  }
+  if (takeOption(rest, "--ambiguity", ambiguityText, missing) || missing) {
+    if (missing || ambiguityText != "first")
+      return usage(self, "--ambiguity: only 'first' (the first candidate found) is available");
+  }
+  if (rest.size() != 2) return usage(self, "expected IN.shp and OUT.shp");
+  if (checkInput(rest[0]) != kExitOk) return kExitFailure;
+
+  Reporter reporter(false);
+  ComPtr<IgvShapefile> input = openShapefile(rest[0], reporter);
+  if (!input) return kExitFailure;
+  long finalPoint = 0;
+  if (finalText == "last") {
+    ComPtr<IgvShape> shape;
+    input->get_Shape(outlet, shape.put());
+    LONG n = 0;
+    if (shape) shape->get_NumPoints(&n);
+    finalPoint = n - 1;
+  }
+  ComPtr<IgvShpNetwork> network = newNetwork();
+  if (!network) return kExitFailure;
+  LONG ambiguous = 0;
+  network->Build(input.get(), outlet, finalPoint, tolerance, gvZ, &reporter, &ambiguous);
+  reporter.finishBar();
+  ComPtr<IgvShapefile> result;
+  network->get_Shapefile(result.put());
+  if (!result) {
+    const int failed = failedNetwork(network.get());
+    return failed != kExitOk ? failed : fail(5, "Unrecoverable Error");
+  }
+  Bstr outName(rest[1]);
+  VARIANT_BOOL saved = VARIANT_FALSE;
+  result->SaveAs(outName.get(), &reporter, &saved);
+  reporter.finishBar();
+  if (!saved) return failFrom(result.get());
+
+  LONG size = 0;
+  network->get_NetworkSize(&size);
+  std::vector<long> indices;
+  for (LONG i = 0; i < ambiguous; ++i) {
+    LONG index = -1;
+    network->get_AmbigShapeIndex(i, &index);
+    indices.push_back(index);
+  }
+  if (json) {
+    std::printf("{\"size\":%ld,\"ambiguous\":[", static_cast<long>(size));
+    for (std::size_t i = 0; i < indices.size(); ++i) std::printf(i ? ",%ld" : "%ld", indices[i]);
+    std::printf("]}\n");
+  } else {
+    std::printf("network size: %ld\nambiguous shapes:", static_cast<long>(size));
+    for (long index : indices) std::printf(" %ld", index);
+    std::printf("\n");
+  }
+  return kExitOk;
+}
+
+int runCheck(const Command& self, Args rest) {
+  if (rest.size() != 1) return usage(self, "expected NET.shp");
+  Reporter reporter(false);
+  ComPtr<IgvShapefile> shapefile;
+  ComPtr<IgvShpNetwork> network = openNetwork(rest[0], reporter, shapefile);
+  if (!network) return kExitFailure;
+  LONG size = 0;
+  network->get_NetworkSize(&size);
+  std::printf("ok: %ld segments drain to the outlet\n", static_cast<long>(size));
+  return kExitOk;
+}
+
+int runInfo(const Command& self, Args rest) {
+  const bool json = takeFlag(rest, "--json");
+  if (rest.size() != 1) return usage(self, "expected NET.shp");
+  Reporter reporter(false);
+  ComPtr<IgvShapefile> shapefile;
+  ComPtr<IgvShpNetwork> network = openNetwork(rest[0], reporter, shapefile);
+  if (!network) return kExitFailure;
+  LONG size = 0;
+  network->get_NetworkSize(&size);
+  double total = 0, maxDistance = 0;
+  long headwaters = 0;
+  for (LONG i = 0; i < size; ++i) {
+    VARIANT_BOOL ok = VARIANT_FALSE;
+    network->MoveTo(i, &ok);
+    ComPtr<IgvShape> shape;
+    network->get_CurrentShape(shape.put());
+    const double length = shape ? planarLength(shape.get()) : 0;
+    double start = 0;
+    network->get_DistanceToOutlet(0, &start);
+    LONG ups = 0;
+    network->get_NumDirectUps(&ups);
+    total += length;
+    if (start + length > maxDistance) maxDistance = start + length;
+    if (ups == 0) ++headwaters;
+  }
+  if (json)
+    std::printf("{\"size\":%ld,\"totalLength\":%.17g,\"maxDistance\":%.17g,\"headwaters\":%ld}\n",
+                static_cast<long>(size), total, maxDistance, headwaters);
+  else
+    std::printf("network size: %ld\ntotal length: %.10g\nlongest distance to the outlet: %.10g\n"
+                "headwater segments: %ld\n",
+                static_cast<long>(size), total, maxDistance, headwaters);
+  return kExitOk;
+}
+
+}  // namespace
+
+int runNetwork(const Args& args) {
+  const Command& self = commandNamed("network");
+  if (args.empty()) return usage(self, "expected build, check or info");
+  const Args rest(args.begin() + 1, args.end());
+  if (args[0] == "build") return runBuild(self, rest);
+  if (args[0] == "check") return runCheck(self, rest);
+  if (args[0] == "info") return runInfo(self, rest);
+  return usage(self, "unknown network command '" + args[0] + "'");
+}
+
+}  // namespace gv::cli
