@@ -53,5 +53,16 @@ TEST(GvCommand, FindsTheBuildTreeRegistryWithoutAnEnvironmentVariable) {
   EXPECT_NE(out.find("Gvraster.gvGrid.1"), std::string::npos) << out;
 }
 
+TEST(GvCommand, ARegistryPathNamingAnotherFileIsRefusedWithItsReasonAndLeftAlone) {
+  TempDir dir;
+  const std::string notes = dir.path() + "/notes.txt";
+  const std::string text = "shopping: bread, milk\n";
+  writeFile(notes, text);
+  std::string err;
+  EXPECT_EQ(runCommand("GV_REGISTRY='" + notes + "' '" + kGv + "' register '" GV_RASTER_LIBRARY "' 2>&1", &err), 1);
+  EXPECT_NE(err.find("not a registry file"), std::string::npos) << err;
+  EXPECT_EQ(readFile(notes), text);
+}
+
 }  // namespace
 }  // namespace gv::test

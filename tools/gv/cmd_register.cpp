@@ -30,7 +30,11 @@ int callEntry(const Args& args, const char* command, const char* entry, const ch
     if (FAILED(hr)) {
       char text[16];
       std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hr));
-      return failPlain(std::string(entry) + " of " + library + " failed with " + text);
+      // The registry stand-in knows why a file was refused (not a registry,
+      // unreadable); that reason is what the user needs, not the HRESULT.
+      const std::string reason = gv::platform::registry::lastError();
+      return failPlain(std::string(entry) + " of " + library + " failed with " + text +
+                       (reason.empty() ? "" : ": " + reason));
     }
     std::printf("%s %s in %s\n", done, path.c_str(), gv::platform::registry::filePath().c_str());
   }
