@@ -429,11 +429,6 @@ void ShpNetwork::doDeleteShape(LONG ShapeIndex, VARIANT_BOOL& retval) {
   retval = result(true);
 }
 
-void ShpNetwork::doRasterizeD8(VARIANT_BOOL, IgvHeader*, DOUBLE, IgvGrid*&) {
-  // Flow-direction rasterizing is not part of this object yet.
-  common_.recordError(gv::frame::kInterfaceNotSupported);
-}
-
 }  // namespace gv::analysis::network
 
 namespace gv::analysis::objects {

@@ -509,3 +509,91 @@ TEST_F(NetworkTest, RealNetworksBuildSaveAndReopen) {
 
 }  // namespace
 }  // namespace gv::test
+
+namespace gv::test {
+namespace {
+
+class D8Test : public NetworkTest {
+ protected:
+  static long cell(IgvGrid* grid, long column, long row) {
+    VARIANT v;
+    VariantInit(&v);
+    grid->get_Value(column, row, &v);
+    VARIANT out;
+    VariantInit(&out);
+    VariantChangeType(&out, &v, 0, VT_I4);
+    VariantClear(&v);
+    return out.lVal;
+  }
+  static long header(IgvGrid* grid, bool cols) {
+    ComPtr<IgvHeader> h;
+    grid->get_Header(h.put());
+    LONG n = 0;
+    if (cols)
+      h->get_NumberCols(&n);
+    else
+      h->get_NumberRows(&n);
+    return n;
+  }
+};
+
+TEST_F(D8Test, StraightOutletCodesWestAndNetworkBoundsRound) {
+  // One row of five 30 m cells, point 0 in the westernmost.
+  auto in = lines({{{0, 0}, {120, 0}}});
+  LONG ambiguous = 0;
+  auto net = build(in.get(), 0, 0, 0.1, ambiguous);
+  ComPtr<IgvGrid> grid;
+  net->RasterizeD8(VARIANT_TRUE, nullptr, 30.0, nullptr, grid.put());
+  ASSERT_TRUE(grid) << lastError(net.get());
+  EXPECT_EQ(header(grid.get(), true), 5);
+  EXPECT_EQ(header(grid.get(), false), 1);
+  EXPECT_EQ(cell(grid.get(), 0, 0), -1);
+  for (long c = 1; c < 5; ++c) EXPECT_EQ(cell(grid.get(), c, 0), 5) << c;
+
+  // Extents 100 x 60 at 30: 3.33 rounds to 3, 2 stays, each plus one.
+  auto box = lines({{{0, 0}, {100, 60}}});
+  auto boxNet = build(box.get(), 0, 0, 0.1, ambiguous);
+  ComPtr<IgvGrid> boxGrid;
+  boxNet->RasterizeD8(VARIANT_TRUE, nullptr, 30.0, nullptr, boxGrid.put());
+  ASSERT_TRUE(boxGrid);
+  EXPECT_EQ(header(boxGrid.get(), true), 4);
+  EXPECT_EQ(header(boxGrid.get(), false), 3);
+}
+
+TEST_F(D8Test, RefusalsAndTheCallersHeaderKept) {
+  auto in = lines({{{0, 0}, {120, 0}}});
+  LONG ambiguous = 0;
+  auto net = build(in.get(), 0, 0, 0.1, ambiguous);
+  ComPtr<IgvGrid> grid;
+  net->RasterizeD8(VARIANT_TRUE, nullptr, 0.0, nullptr, grid.put());
+  EXPECT_FALSE(grid);
+  EXPECT_EQ(lastError(net.get()), 9);
+  net->RasterizeD8(VARIANT_FALSE, nullptr, 30.0, nullptr, grid.put());
+  EXPECT_EQ(lastError(net.get()), 2);
+  auto h = make<IgvHeader>("Gvraster.gvHeader");
+  h->put_dX(30);
+  h->put_dY(30);
+  h->put_NumberCols(6);
+  h->put_NumberRows(2);
+  VARIANT nodata;
+  VariantInit(&nodata);
+  nodata.vt = VT_I4;
+  nodata.lVal = -9999;
+  h->put_NodataValue(nodata);
+  net->RasterizeD8(VARIANT_FALSE, h.get(), 30.0, nullptr, grid.put());
+  ASSERT_TRUE(grid) << lastError(net.get());
+  EXPECT_EQ(header(grid.get(), true), 6);
+  for (long c = 1; c < 5; ++c) EXPECT_EQ(cell(grid.get(), c, 1), 5) << c;
+  EXPECT_EQ(cell(grid.get(), 5, 1), -1);
+  VARIANT kept;
+  VariantInit(&kept);
+  h->get_NodataValue(&kept);
+  VARIANT asLong;
+  VariantInit(&asLong);
+  VariantChangeType(&asLong, &kept, 0, VT_I4);
+  EXPECT_EQ(asLong.lVal, -9999);
+  VariantClear(&kept);
+}
+
+}  // namespace
+}  // namespace gv::test

@@ -1,0 +1,223 @@
+// gvShpNetwork::RasterizeD8: burns the network into a grid of 16-bit D8
+// flow directions, following the segments from the outlet upstream. Each
+// segment is sampled 30 times per cell length into a path of cells (a
+// cell met again cuts the loop out of the path), and every cell the
+// segment crosses for long enough gets the code of the cell before it.
+#include <cmath>
+#include <deque>
+
+#include "d8/d8_code.h"
+#include "gv/frame/object_progress.h"
+#include "gv/typelib/gvanalysis_dispatch.h"
+#include "network/network_object.h"
+
+namespace gv::analysis::network {
+
+using gv::platform::Bstr;
+using gv::platform::ComPtr;
+using enum gv::typelib::ErrorCode;
+
+namespace {
+
+struct PathEntry {
+  LONG row, column;
+  double length;
+};
+
+// Nearest integer, halves upward.
+long roundHalfUp(double v) {
+  const double up = std::ceil(v);
+  return static_cast<long>(up - v > 0.5 ? std::floor(v) : up);
+}
+
+VARIANT shortValue(SHORT value) {
+  VARIANT v;
+  VariantInit(&v);
+  v.vt = VT_I2;
+  v.iVal = value;
+  return v;
+}
+
+class Burner {
+ public:
+  Burner(IgvGrid* grid, double c) : grid_(grid), c_(c), s_(c / 30), h_(c / 2 - c / 30) {}
+
+  void burn(const std::vector<Point3>& points) {
+    if (points.empty()) return;
+    path_.clear();
+    path_.push_back(cellOf(points.front().x, points.front().y, c_));
+    for (std::size_t i = 0; i + 1 < points.size(); ++i) sampleStep(points[i], points[i + 1]);
+    const PathEntry last = cellOf(points.back().x, points.back().y, c_);
+    if (same(path_.back(), last))
+      path_.back().length = c_;
+    else
+      path_.push_back(last);
+    write();
+  }
+
+ private:
+  static bool same(const PathEntry& a, const PathEntry& b) {
+    return a.row == b.row && a.column == b.column;
+  }
+  PathEntry cellOf(double x, double y, double length) {
+    LONG column = 0, row = 0;
+    grid_->ProjToCell(x, y, &column, &row);
+    return {row, column, length};
+  }
+
+  void sample(double x, double y) {
+    const PathEntry cell = cellOf(x, y, s_);
+    if (same(path_.back(), cell)) {
+      path_.back().length += s_;
+      return;
+    }
+    for (std::size_t k = 0; k < path_.size(); ++k) {
+      if (!same(path_[k], cell)) continue;
+      const double length = path_[k].length + s_;
+      path_.resize(k);
+      path_.push_back({cell.row, cell.column, length});
+      return;
+    }
+    path_.push_back(cell);
+  }
+
+  void sampleStep(const Point3& a, const Point3& b) {
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double sx = dx > 0 ? s_ : -s_, sy = dy > 0 ? s_ : -s_;
+    if (dx == 0) {
+      double y = a.y;
+      for (double t = 0; t < std::fabs(dy); t += s_, y += sy) sample(a.x, y);
+      return;
+    }
+    const double m = dy / dx, intercept = a.y - m * a.x;
+    if (std::fabs(dx) <= std::fabs(dy)) {
+      double y = a.y;
+      for (double t = 0; t < std::fabs(dy); t += s_, y += sy) sample((y - intercept) / m, y);
+    } else {
+      double x = a.x;
+      for (double t = 0; t < std::fabs(dx); t += s_, x += sx) sample(x, m * x + intercept);
+    }
+  }
+
+  void write() {
+    std::size_t prev = 0;
+    bool first = true;
+    for (std::size_t k = 1; k < path_.size(); ++k) {
+      const PathEntry& e = path_[k];
+      if (e.length < h_) continue;
+      if (first) {
+        first = false;
+        // Where a segment runs inside its parent's cells, the parent's code
+        // stays: the segment joins there.
+        VARIANT held;
+        VariantInit(&held);
+        grid_->get_Value(e.column, e.row, &held);
+        VARIANT asLong;
+        VariantInit(&asLong);
+        const bool known = SUCCEEDED(VariantChangeType(&asLong, &held, 0, VT_I4));
+        VariantClear(&held);
+        if (known && asLong.lVal != d8::kNone) {
+          prev = k;
+          continue;
+        }
+      }
+      const PathEntry& p = path_[prev];
+      const int code = d8::codeOf(p.column - e.column, p.row - e.row);
+      grid_->put_Value(e.column, e.row, shortValue(static_cast<SHORT>(code)));
+      prev = k;
+    }
+  }
+
+  IgvGrid* grid_;
+  double c_, s_, h_;
+  std::vector<PathEntry> path_;
+};
+
+}  // namespace
+
+void ShpNetwork::doRasterizeD8(VARIANT_BOOL UseNetworkBounds, IgvHeader* Header, DOUBLE Cellsize,
+                               IgvGrid*& retval) {
+  if (!consistent()) return;
+  ComPtr<IgvHeader> header;
+  if (FAILED(gv::platform::createInstance(CLSID_gvHeader, header)) || !header)
+    return common_.recordError(kUnableToRetrieveComObject);
+  double c = 0;
+  if (!UseNetworkBounds) {
+    if (!Header) return common_.recordError(kParameterWasNull);
+    double dx = 0, dy = 0;
+    Header->get_dX(&dx);
+    Header->get_dY(&dy);
+    c = std::min(dx, dy);
+    if (!(c > 0)) return common_.recordError(dx <= dy ? kDxNotPositive : kDyNotPositive);
+    // The grid takes a copy of the caller's header, so the caller's keeps
+    // its own no-data value.
+    LONG cols = 0, rows = 0;
+    double xll = 0, yll = 0;
+    Header->get_NumberCols(&cols);
+    Header->get_NumberRows(&rows);
+    Header->get_XllCenter(&xll);
+    Header->get_YllCenter(&yll);
+    Bstr projection, notes;
+    Header->get_Projection(projection.out());
+    Header->get_Notes(notes.out());
+    header->put_dX(dx);
+    header->put_dY(dy);
+    header->put_NumberCols(cols);
+    header->put_NumberRows(rows);
+    header->put_XllCenter(xll);
+    header->put_YllCenter(yll);
+    header->put_Projection(projection.get());
+    header->put_Notes(notes.get());
+  } else {
+    c = Cellsize;
+    if (!(c > 0)) return common_.recordError(kInvalidParameterValue);
+    ComPtr<IgvBoundBox> box;
+    double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+    if (shapefile_ && SUCCEEDED(shapefile_->get_Extents(box.put())) && box) {
+      box->get_xMin(&xMin);
+      box->get_yMin(&yMin);
+      box->get_xMax(&xMax);
+      box->get_yMax(&yMax);
+    }
+    header->put_dX(c);
+    header->put_dY(c);
+    header->put_NumberCols(roundHalfUp((xMax - xMin) / c) + 1);
+    header->put_NumberRows(roundHalfUp((yMax - yMin) / c) + 1);
+    header->put_XllCenter(xMin);
+    header->put_YllCenter(yMin);
+  }
+  header->put_NodataValue(shortValue(-1));
+
+  gv::frame::ObjectProgress progress(common_, "gvShpNetwork::RasterizeD8");
+  progress.announce(0);
+  ComPtr<IgvGrid> grid;
+  VARIANT_BOOL created = VARIANT_FALSE;
+  if (SUCCEEDED(gv::platform::createInstance(CLSID_gvGrid, grid)) && grid) {
+    Bstr empty("");
+    grid->CreateNew(empty.get(), header.get(), gvShort, shortValue(-1), VARIANT_TRUE, gvUseExtension,
+                    common_.callbackInEffect(), &created);
+  }
+  if (!created) return common_.recordError(kGridNotInitialized);
+
+  Burner burner(grid.get(), c);
+  const long total = static_cast<long>(nodes_.size());
+  std::deque<long> queue;
+  if (total > 0) queue.push_back(0);
+  long done = 0;
+  std::vector<Point3> points;
+  while (!queue.empty()) {
+    const long segment = queue.front();
+    queue.pop_front();
+    for (long up : nodes_[segment].ups) queue.push_back(up);
+    progress.update(done, total);
+    ++done;
+    ComPtr<IgvShape> shape;
+    if (FAILED(shapefile_->get_Shape(segment, shape.put())) || !shape ||
+        !readPoints(shape.get(), points))
+      continue;
+    burner.burn(points);
+  }
+  retval = grid.detach();
+}
+
+}  // namespace gv::analysis::network
