@@ -560,6 +560,38 @@ TEST_F(D8Test, StraightOutletCodesWestAndNetworkBoundsRound) {
   EXPECT_EQ(header(boxGrid.get(), false), 3);
 }
 
+TEST_F(D8Test, LoopsAreCutOutAndTributariesKeepTheirParentsJoiningCell) {
+  struct Case {
+    const char* what;
+    std::vector<Line> shapes;
+    std::vector<std::vector<long>> rows;  // expected codes, row 0 on top
+  } cases[] = {
+      // Out to cell 2 and back into cell 1: cell 2 drops out of the path.
+      {"doubling back", {{{15, 15}, {75, 15}, {45, 15}}}, {{-1, 5, -1}}},
+      // The tributary runs back west inside its parent's cells 2 and 1 and
+      // turns north: the first shared cell keeps the parent's code, the
+      // next is coded toward it.
+      {"tributary",
+       {{{15, 15}, {105, 15}}, {{105, 15}, {45, 15}, {45, 75}}},
+       {{-1, 7, -1, -1}, {-1, 7, -1, -1}, {-1, 1, 5, 5}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto in = lines(c.shapes);
+    LONG ambiguous = 0;
+    auto net = build(in.get(), 0, 0, 0.1, ambiguous);
+    ComPtr<IgvGrid> grid;
+    net->RasterizeD8(VARIANT_TRUE, nullptr, 30.0, nullptr, grid.put());
+    ASSERT_TRUE(grid) << lastError(net.get());
+    ASSERT_EQ(header(grid.get(), false), static_cast<long>(c.rows.size()));
+    ASSERT_EQ(header(grid.get(), true), static_cast<long>(c.rows[0].size()));
+    for (std::size_t r = 0; r < c.rows.size(); ++r)
+      for (std::size_t col = 0; col < c.rows[r].size(); ++col)
+        EXPECT_EQ(cell(grid.get(), static_cast<long>(col), static_cast<long>(r)), c.rows[r][col])
+            << "row " << r << " column " << col;
+  }
+}
+
 TEST_F(D8Test, RefusalsAndTheCallersHeaderKept) {
   auto in = lines({{{0, 0}, {120, 0}}});
   LONG ambiguous = 0;
