@@ -35,6 +35,15 @@ TEST_F(NetworkToolTest, BuildCheckInfo) {
   EXPECT_EQ(badOutlet.err, "gv: error 1: Index Out of Bounds\n");
   EXPECT_EQ(runGv({"network", "build", data("eberly_net.shp"), dir_.file("y.shp")}).status, 2);
 
+  const std::string grid = dir_.file("d8.asc");
+  const GvRun d8 = runGv({"d8", out, grid, "--cellsize", "2"});
+  ASSERT_EQ(d8.status, 0) << d8.err;
+  const std::string text = readFile(grid);
+  EXPECT_EQ(text.rfind("NCOLS 12\nNROWS 5\n", 0), 0u) << text;
+  EXPECT_NE(text.find("NODATA_VALUE -1\n"), std::string::npos) << text;
+  EXPECT_EQ(runGv({"d8", out, grid, "--cellsize", "0"}).status, 2);
+  EXPECT_EQ(runGv({"d8", data("eberly_net.shp"), grid}).status, 1);
+
   if (haveTool("ogrinfo")) {
     FILE* pipe = popen(("ogrinfo -ro -al -geom=NO '" + out + "' 2>&1").c_str(), "r");
     ASSERT_NE(pipe, nullptr);

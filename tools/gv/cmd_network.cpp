@@ -13,6 +13,7 @@
 #include "cli.h"
 #include "gv/platform/bstr.h"
 #include "gv/typelib/gvanalysis.h"
+#include "gv/typelib/gvraster.h"
 #include "shapefile_client.h"
 
 namespace gv::cli {
@@ -223,6 +224,67 @@ int runNetwork(const Args& args) {
   if (args[0] == "check") return runCheck(self, rest);
   if (args[0] == "info") return runInfo(self, rest);
   return usage(self, "unknown network command '" + args[0] + "'");
+}
+
+// gv d8 NET.shp OUT_GRID [--cellsize C | --like GRID]: the network burnt
+// into a grid of D8 flow directions, saved by OUT_GRID's extension.
+int runD8(const Args& args) {
+  const Command& self = commandNamed("d8");
+  Args rest = args;
+  bool missing = false;
+  std::string cellText, likeText;
+  double cellsize = 30.0;
+  const bool haveCell = takeOption(rest, "--cellsize", cellText, missing);
+  if (missing) return usage(self, "--cellsize needs a number");
+  const bool haveLike = takeOption(rest, "--like", likeText, missing);
+  if (missing) return usage(self, "--like needs a grid");
+  if (haveCell && haveLike) return usage(self, "--cellsize and --like exclude each other");
+  if (haveCell && (!number(cellText, cellsize) || cellsize <= 0))
+    return usage(self, "--cellsize needs a number above 0");
+  if (rest.size() != 2) return usage(self, "expected NET.shp and OUT_GRID");
+  Reporter reporter(false);
+  ComPtr<IgvShapefile> shapefile;
+  ComPtr<IgvShpNetwork> network = openNetwork(rest[0], reporter, shapefile);
+  if (!network) return kExitFailure;
+  ComPtr<IgvHeader> header;
+  ComPtr<IgvGrid> like;
+  if (haveLike) {
+    if (checkInput(likeText) != kExitOk) return kExitFailure;
+    if (FAILED(gv::platform::createInstance("Gvraster.gvGrid", like)) || !like)
+      return failPlain("cannot create Gvraster.gvGrid");
+    Bstr likeName(likeText);
+    VARIANT_BOOL ok = VARIANT_FALSE;
+    like->Open(likeName.get(), gvUnknown, VARIANT_TRUE, gvUseExtension, &reporter, &ok);
+    reporter.finishBar();
+    if (!ok) {
+      LONG code = 0;
+      like->get_LastErrorCode(&code);
+      Bstr text;
+      like->get_ErrorMsg(code, text.out());
+      return fail(code, text.utf8());
+    }
+    like->get_Header(header.put());
+  }
+  ComPtr<IgvGrid> grid;
+  network->RasterizeD8(haveLike ? VARIANT_FALSE : VARIANT_TRUE, header.get(), cellsize, &reporter,
+                       grid.put());
+  reporter.finishBar();
+  if (!grid) {
+    const int failed = failedNetwork(network.get());
+    return failed != kExitOk ? failed : fail(5, "Unrecoverable Error");
+  }
+  Bstr outName(rest[1]);
+  VARIANT_BOOL saved = VARIANT_FALSE;
+  grid->Save(outName.get(), gvUseExtension, &reporter, &saved);
+  reporter.finishBar();
+  if (!saved) {
+    LONG code = 0;
+    grid->get_LastErrorCode(&code);
+    Bstr text;
+    grid->get_ErrorMsg(code, text.out());
+    return fail(code, text.utf8());
+  }
+  return kExitOk;
 }
 
 }  // namespace gv::cli

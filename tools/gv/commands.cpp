@@ -18,6 +18,7 @@ int runSelect(const Args& args);
 int runRasterize(const Args& args);
 int runPolygonize(const Args& args);
 int runNetwork(const Args& args);
+int runD8(const Args& args);
 
 const std::vector<Command>& commands() {
   static const std::vector<Command> table = {
@@ -140,6 +141,13 @@ const std::vector<Command>& commands() {
        "the outlet of a segment's upstream end and the number of headwater segments; --json keys\n"
        "size, totalLength, maxDistance, headwaters.",
        &runNetwork},
+      {"d8", "d8 NET.shp OUT_GRID [--cellsize C | --like GRID]",
+       "burn a stream network into a grid of D8 flow directions",
+       "Opens NET.shp as a network and writes OUT_GRID (format by extension) with, in every cell\n"
+       "a segment crosses, the D8 code (1 to 8 counter-clockwise from east) of the cell its water\n"
+       "flows to, and -1 elsewhere. The grid covers the network's extents with square cells of C\n"
+       "(default 30), or takes the cells of GRID with --like.",
+       &runD8},
   };
   return table;
 }
