@@ -1,4 +1,5 @@
 // Writing a 24-bit BMP file.
+#include <algorithm>
 #include <cstring>
 
 #include "bmp_layout.h"
@@ -42,12 +43,23 @@ long writeBmp(const std::string& path, const Pixels& pixels, const ProgressSink&
   gv::platform::ReplacingFile out;
   if (!out.create(path)) return kCouldntCreateFile;
   out.write(header, sizeof header);
-  const uint8_t zeros[4] = {};
   UnitProgress counter(progress, "Saving Image", pixels.height);
-  for (int32_t row = 0; row < pixels.height && out.good(); ++row) {
-    counter.advanceTo(row);
-    out.write(pixels.storageRow(row), pixels.rowBytes());
-    if (padding) out.write(zeros, static_cast<std::size_t>(padding));
+  if (padding == 0) {
+    // Unpadded rows are the storage rows as they lie: large direct writes,
+    // with the progress of every row they cover reported before them.
+    const int32_t rowsPerWrite = std::max<int32_t>(1, static_cast<int32_t>((std::size_t{4} << 20) / pixels.rowBytes()));
+    for (int32_t row = 0; row < pixels.height && out.good(); row += rowsPerWrite) {
+      const int32_t rows = std::min(rowsPerWrite, pixels.height - row);
+      counter.advanceTo(row + rows - 1);
+      out.write(pixels.storageRow(row), rows * pixels.rowBytes());
+    }
+  } else {
+    const uint8_t zeros[4] = {};
+    for (int32_t row = 0; row < pixels.height && out.good(); ++row) {
+      counter.advanceTo(row);
+      out.write(pixels.storageRow(row), pixels.rowBytes());
+      out.write(zeros, static_cast<std::size_t>(padding));
+    }
   }
   return out.commit() ? 0L : static_cast<long>(kCouldntCreateFile);
 }

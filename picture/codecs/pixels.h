@@ -7,26 +7,40 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <utility>
 #include <vector>
+
+#include "gv/platform/large_memory.h"
 
 namespace gv::picture {
 
 // Leaves new bytes uninitialised on resize, so a reader that overwrites
-// every byte does not pay for filling them first.
+// every byte does not pay for filling them first, and takes large buffers
+// from gv::platform::allocateLarge (huge pages, populated at once).
 template <class T>
-struct UninitialisedAllocator : std::allocator<T> {
+struct UninitialisedAllocator {
+  using value_type = T;
+  UninitialisedAllocator() = default;
   template <class U>
-  struct rebind {
-    using other = UninitialisedAllocator<U>;
-  };
-  using std::allocator<T>::allocator;
+  UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
+  T* allocate(std::size_t n) {
+    if (n > std::size_t(-1) / sizeof(T)) throw std::bad_alloc();
+    void* p = gv::platform::allocateLarge(n * sizeof(T));
+    if (!p) throw std::bad_alloc();
+    return static_cast<T*>(p);
+  }
+  void deallocate(T* p, std::size_t n) noexcept { gv::platform::releaseLarge(p, n * sizeof(T)); }
   template <class U, class... Args>
   void construct(U* p, Args&&... args) {
     if constexpr (sizeof...(Args) == 0)
       ::new (static_cast<void*>(p)) U;
     else
       ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+  template <class U>
+  bool operator==(const UninitialisedAllocator<U>&) const noexcept {
+    return true;
   }
 };
 using ByteBuffer = std::vector<uint8_t, UninitialisedAllocator<uint8_t>>;

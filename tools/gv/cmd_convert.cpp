@@ -22,6 +22,7 @@ struct Kind {
 
 const Kind kKinds[] = {
     {"grid", &claimsGrid, &convertGrid, {"--type"}},
+    {"image", &claimsImage, &convertImage, {}},
 };
 
 bool takesValue(const std::string& arg) {

@@ -22,6 +22,7 @@ const Kind kKinds[] = {
     {"shapefile", &claimsShapefile, &describeShapefile},
     {"grid", &claimsGrid, &describeGrid},
     {"table", &claimsTable, &describeTable},
+    {"image", &claimsImage, &describeImage},
 };
 
 }  // namespace

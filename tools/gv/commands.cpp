@@ -31,7 +31,7 @@ const std::vector<Command>& commands() {
        "Calls DllUnregisterServer of each LIBRARY.", &runUnregister},
       {"classes", "classes [--json]", "list the registered classes",
        "Lists every registered class: programmatic identifier, class identifier and library.", &runClasses},
-      {"info", "info PATH [--json] [--progress]", "describe a grid, shapefile or table file",
+      {"info", "info PATH [--json] [--progress]", "describe a grid, shapefile, table or image file",
        "Opens PATH and prints what it holds. Grids (.asc ASCII, .bgd binary, ESRI grid directories):\n"
        "cell type, file type, columns and rows, cell size, centre of the lower-left cell, no-data\n"
        "value, minimum, maximum, projection and notes. --json prints one JSON object with the keys\n"
@@ -40,10 +40,14 @@ const std::vector<Command>& commands() {
        "'PERCENT MESSAGE' line per progress report of the read instead of the bar shown on a terminal.\n"
        "Shapefiles (.shp): shape type, number of shapes, extents and attribute fields; JSON keys kind,\n"
        "shapeType, shapeTypeCode, numShapes, extents (xMin, yMin, zMin, mMin, xMax, yMax, zMax, mMax)\n"
-       "and fields (name, type, width, precision).",
+       "and fields (name, type, width, precision).\n"
+       "Images (.bmp, .gif, .ppm): width, height, image type, the georeference of the world file beside\n"
+       "it (or the defaults) and the transparency colour; JSON keys kind (\"image\"), width, height,\n"
+       "imageType, dX, dY, xllCenter, yllCenter, transparencyColor (an OLE_COLOR, red in the low byte),\n"
+       "useTransparencyColor.",
        &runInfo},
-      {"convert", "convert IN OUT [--type short|long|float|double] [--disk] [--progress]",
-       "convert a grid to another format or cell type",
+      {"convert", "convert IN OUT [--type short|long|float|double] [--disk] [--world-file] [--progress]",
+       "convert a grid or an image to another format or cell type",
        "Reads the grid IN and writes it to OUT, the format chosen by OUT's extension (.asc ASCII,\n"
        ".bgd binary). --type writes cells of another type (float takes the nearest value; long and\n"
        "short truncate toward zero, short keeping the low 16 bits). --disk opens a binary IN\n"
@@ -51,7 +55,9 @@ const std::vector<Command>& commands() {
        "bounded memory (an ASCII grid is always held in memory, so an ASCII OUT is not bounded;\n"
        "with --type, disk-based cells are written one by one, which is slow for large grids).\n"
        "--progress prints one 'PERCENT MESSAGE' line per progress report instead of the bar shown\n"
-       "on a terminal.",
+       "on a terminal.\n"
+       "An image IN (.bmp, .gif, .ppm) converts to any of the three; OUT's world file is written\n"
+       "when IN had one (the georeference carried over), or always with --world-file.",
        &runConvert},
       {"render",
        "render DEM OUT [--preset NAME|0..7] [--coloring hillshade|gradient|random] "

@@ -33,4 +33,9 @@ int describeTable(const std::string& path, bool json, bool progressLines);
 bool claimsShapefile(const std::string& path);
 int describeShapefile(const std::string& path, bool json, bool progressLines);
 
+// ---- images (.bmp, .gif, .ppm) ----
+bool claimsImage(const std::string& path);
+int describeImage(const std::string& path, bool json, bool progressLines);
+int convertImage(const ConvertJob& job);
+
 }  // namespace gv::cli
