@@ -133,6 +133,9 @@ long ShapeFiles::locate(long i, std::int64_t& start, std::int64_t& bytes) const 
 }
 
 bool ShapeFiles::readMain(std::int64_t offset, void* data, std::size_t size) const {
+  // An empty read (a record of no content) touches nothing: its buffer may
+  // be an empty vector's null data.
+  if (size == 0) return true;
   constexpr std::size_t kWindow = std::size_t{1} << 20;
   const auto inWindow = [&] {
     return offset >= windowStart_ &&

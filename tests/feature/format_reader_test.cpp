@@ -110,6 +110,23 @@ TEST_F(FormatReaderTest, RecordsOutsideTheMainFileFailWith205) {
   EXPECT_EQ(readShape(0, shape), 205);
 }
 
+// A record whose index entry gives no content is read as no bytes; the read
+// must not hand an empty buffer's null pointer to a copy (found by fuzzing).
+TEST_F(FormatReaderTest, RecordOfNoContentReadsAsNoBytes) {
+  RawShapefile raw;
+  raw.type = 3;
+  raw.records.push_back({Bytes{}});
+  raw.records.push_back({partsContent(3, {0}, {{0, 0}, {1, 1}})});
+  ASSERT_EQ(open(raw), 0);
+  std::vector<unsigned char> content{1, 2, 3};
+  EXPECT_EQ(files_.readContent(0, content), 0);
+  EXPECT_TRUE(content.empty());
+  EXPECT_EQ(files_.readContent(0, content), 0);
+  format::ShapeRecord shape;
+  EXPECT_EQ(readShape(1, shape), 0);
+  EXPECT_EQ(shape.points.size(), 2u);
+}
+
 TEST_F(FormatReaderTest, ContentThatCannotHoldItsCountsIsRefused) {
   struct Case {
     const char* what;
