@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli.h"
+#include "object_client.h"
 #include "grid_client.h"
 #include "gv/platform/safearray_access.h"
 #include "gv/typelib/error_codes.h"
@@ -20,20 +21,7 @@ using gv::platform::ComPtr;
 
 template <class I>
 ComPtr<I> create(const char* progId) {
-  ComPtr<I> object;
-  if (FAILED(gv::platform::createInstance(progId, object)) || !object) {
-    failPlain(std::string("cannot create ") + progId + "; register libgvanalysis.so with `gv register`");
-    return nullptr;
-  }
-  return object;
-}
-
-template <class I>
-int failFromObject(I* object, const char* what) {
-  LONG code = 0;
-  object->get_LastErrorCode(&code);
-  if (code == 0) return failPlain(std::string(what) + " failed without an error code");
-  return fail(code, std::string(gv::typelib::errorText(code)));
+  return createOrFail<I>(progId, "libgvanalysis.so");
 }
 
 bool numberFromText(const std::string& text, double& out) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "cli.h"
+#include "object_client.h"
 #include "grid_client.h"
 #include "gv/typelib/error_codes.h"
 #include "gv/platform/file_io.h"
@@ -20,14 +21,6 @@ namespace {
 
 using gv::platform::Bstr;
 using gv::platform::ComPtr;
-
-template <class I>
-int failFromObject(I* object, const char* what) {
-  LONG code = 0;
-  object->get_LastErrorCode(&code);
-  if (code == 0) return failPlain(std::string(what) + " failed without an error code");
-  return fail(code, std::string(gv::typelib::errorText(code)));
-}
 
 // The grid at path, opened; null after printing why.
 ComPtr<IgvGrid> openGrid(const std::string& path, IgvCallback* reporter) {

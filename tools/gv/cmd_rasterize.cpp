@@ -9,6 +9,7 @@
 #include <string>
 
 #include "cli.h"
+#include "object_client.h"
 #include "grid_client.h"
 #include "gv/typelib/error_codes.h"
 #include "gv/typelib/gvanalysis.h"
@@ -35,22 +36,8 @@ bool wholeFromText(const std::string& text, long low, long high, long& out) {
 }
 
 template <class I>
-int failFromObject(I* object, const char* what) {
-  LONG code = 0;
-  object->get_LastErrorCode(&code);
-  if (code == 0) return failPlain(std::string(what) + " failed without an error code");
-  return fail(code, std::string(gv::typelib::errorText(code)));
-}
-
-template <class I>
 ComPtr<I> create(const char* progId) {
-  ComPtr<I> object;
-  const HRESULT hr = gv::platform::createInstance(progId, object);
-  if (FAILED(hr) || !object) {
-    failPlain(std::string("cannot create ") + progId + "; register the gv libraries with `gv register`");
-    return nullptr;
-  }
-  return object;
+  return createOrFail<I>(progId, "the gv libraries");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "cli.h"
+#include "object_client.h"
 #include "gv/platform/com.h"
 #include "gv/platform/file_io.h"
 #include "gv/platform/variant.h"
@@ -25,21 +26,7 @@ using gv::platform::ComPtr;
 
 template <class I>
 ComPtr<I> create(const char* progId) {
-  ComPtr<I> object;
-  if (FAILED(gv::platform::createInstance(progId, object)) || !object) {
-    failPlain(std::string("cannot create ") + progId +
-              "; register libgvanalysis.so, libgvfeature.so and libgvtable.so with `gv register`");
-    return nullptr;
-  }
-  return object;
-}
-
-template <class I>
-int failFromObject(I* object, const char* what) {
-  LONG code = 0;
-  object->get_LastErrorCode(&code);
-  if (code == 0) return failPlain(std::string(what) + " failed without an error code");
-  return fail(code, std::string(gv::typelib::errorText(code)));
+  return createOrFail<I>(progId, "libgvanalysis.so, libgvfeature.so and libgvtable.so");
 }
 
 ComPtr<IgvShapefile> openShapefile(const std::string& path, Reporter& reporter) {
