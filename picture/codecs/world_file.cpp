@@ -29,7 +29,9 @@ double tokenValue(std::string_view token) {
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
 constexpr int64_t kWorldFileLimit = int64_t{1} << 20;
-constexpr std::size_t kTokenLimit = 64;
+// Long enough for every number writeWorldFile writes ("%.14f" of the
+// largest double is 324 characters), so a file written is read back whole.
+constexpr std::size_t kTokenLimit = 512;
 
 }  // namespace
 
@@ -65,7 +67,7 @@ std::optional<Georeference> readWorldFile(const std::string& path, int32_t heigh
     if (pos == text.size()) return std::nullopt;
     const std::size_t start = pos;
     while (pos < text.size() && !isBlank(text[pos])) ++pos;
-    // A number is short; a longer token is read by its first characters.
+    // A longer token is read by its first characters.
     const std::size_t length = pos - start < kTokenLimit ? pos - start : kTokenLimit;
     values[found++] = tokenValue(std::string_view(text).substr(start, length));
   }
@@ -76,6 +78,9 @@ std::optional<Georeference> readWorldFile(const std::string& path, int32_t heigh
   g.dY = -values[3];
   g.xllCenter = values[4];
   g.yllCenter = values[5] - (height - 1) * g.dY;
+  // The lower-left centre lies height - 1 cells below the top-left one,
+  // which for a tall image can be beyond any double.
+  if (!std::isfinite(g.yllCenter)) return std::nullopt;
   return g;
 }
 

@@ -27,7 +27,8 @@ bool writeWorldFile(const std::string& path, const Georeference& g, int32_t heig
 
 // Reads a world file for an image of the given height. Nothing (so the
 // caller keeps what it had) when the file is missing, unreadable, holds
-// fewer than six numbers or a value that is not finite. Text that is no
+// fewer than six numbers or a value that is not finite, or when the
+// lower-left centre it gives for this height is not finite. Text that is no
 // number counts as 0, as it always has; values are not range-checked.
 std::optional<Georeference> readWorldFile(const std::string& path, int32_t height);
 

@@ -99,6 +99,28 @@ TEST_F(ImageTest, WorldFileRoundTripsForEveryFormat) {
   EXPECT_NE(readFile(dir_.file("geo.ppw")), "");
 }
 
+TEST_F(ImageTest, WorldFileNumbersAreReadWhole) {
+  // Fixed-point text of large coordinates runs past 64 characters; reading
+  // only the first ones made 1e60 a thousand-fold smaller number.
+  auto image = newImage();
+  ASSERT_TRUE(create(image.get(), 2, 3));
+  ASSERT_TRUE(save(image.get(), dir_.file("far.bmp")));
+  std::ifstream in(dataFile("world-long-numbers.bpw"), std::ios::binary);
+  writeFile(dir_.file("far.bpw"), std::string(std::istreambuf_iterator<char>(in), {}));
+  ASSERT_TRUE(open(image.get(), dir_.file("far.bmp")));
+  double dx = 0, x = 0;
+  image->get_dX(&dx);
+  image->get_XllCenter(&x);
+  EXPECT_EQ(dx, 1e60);
+  EXPECT_EQ(x, -1e70);
+  // What Save writes for such a georeference reads back the same.
+  ASSERT_TRUE(save(image.get(), dir_.file("again.bmp"), true));
+  auto back = newImage();
+  ASSERT_TRUE(open(back.get(), dir_.file("again.bmp")));
+  back->get_XllCenter(&x);
+  EXPECT_EQ(x, -1e70);
+}
+
 TEST_F(ImageTest, WorldFilesOfTheReadingNamesAreRead) {
   auto image = newImage();
   ASSERT_TRUE(create(image.get(), 2, 5));
@@ -133,6 +155,16 @@ TEST_F(ImageTest, AnImageWithoutWorldFileKeepsThePreviousGeoreference) {
     image->get_dX(&dx);
     EXPECT_EQ(dx, 7.0) << text;
   }
+  // Finite numbers whose lower-left centre, two rows down, is beyond a
+  // double: the YllCenter would become infinite.
+  std::ifstream overflow(dataFile("world-yll-overflow.bpw"), std::ios::binary);
+  writeFile(dir_.file("plain.bpw"), std::string(std::istreambuf_iterator<char>(overflow), {}));
+  ASSERT_TRUE(open(image.get(), dir_.file("plain.bmp")));
+  double y = 0;
+  image->get_dX(&dx);
+  image->get_YllCenter(&y);
+  EXPECT_EQ(dx, 7.0);
+  EXPECT_TRUE(std::isfinite(y)) << y;
 }
 
 TEST_F(ImageTest, TypesByNameAndTheirFailures) {
