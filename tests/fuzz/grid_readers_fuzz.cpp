@@ -1,7 +1,8 @@
 // Fuzz target for the ASCII and binary grid readers: the input becomes a
 // file that every typed grid opens as an ASCII grid and as a binary grid, in
 // memory and disk-based. Nothing may crash, read outside a buffer or hang;
-// a successful open must leave a grid whose cells can all be read.
+// a successful open must leave a grid whose cells can all be read. The grid
+// manager reads the cell type of the binary file first, as the objects do.
 #include <unistd.h>
 
 #include <cstddef>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "gv/raster/grid_manager.h"
 #include "gv/raster/typed_grid.h"
 
 namespace {
@@ -55,6 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string bgd = dir + "/input.bgd";
   if (!writeInput(asc, data, size) || !writeInput(bgd, data, size)) return 0;
   using namespace gv::raster;
+  // The cell type a binary grid's header names, as the grid objects ask it.
+  volatile DATA_TYPE type = GridManager().getGridDataType(bgd.c_str(), USE_EXTENSION);
+  (void)type;
   exercise<dGrid>(asc, ASCII_GRID, true);
   exercise<fGrid>(asc, ASCII_GRID, true);
   exercise<lGrid>(asc, ASCII_GRID, true);

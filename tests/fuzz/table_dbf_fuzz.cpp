@@ -1,8 +1,9 @@
 // Fuzz target for reading dBase tables: the input becomes a .dbf file that
 // the table's file layer opens (header checks, shapelib over bounded I/O);
 // when it opens, every cell is read as text and as a number, and the table
-// is built again through shapelib in memory, as applying edits does.
-// Nothing may crash, read outside a buffer or hang.
+// is built again through shapelib in memory and saved, as applying edits
+// does. Nothing may crash, read outside a buffer or hang, and the saved
+// table must open again with the same fields and records.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -15,6 +16,22 @@
 #include "dbase/dbf_file.h"
 
 using namespace gv::table::dbase;
+
+namespace {
+
+// Saves go through a temporary and fsync: in memory they cost little.
+const std::string& savedTablePath() {
+  static const std::string path = [] {
+    const char* base = std::getenv("TMPDIR");
+    const char* fallback = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    std::string pattern = std::string(base && *base ? base : fallback) + "/gv-dbf-fuzz-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+    return pattern + "/saved.dbf";
+  }();
+  return path;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int fd = ::memfd_create("table.dbf", MFD_CLOEXEC);
@@ -49,6 +66,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           copy.writeDouble(r, i, number);
         }
       }
+    }
+    if (file->fieldCount() == 0) copy.setBareRecords(records);
+    if (copy.save(savedTablePath(), false)) {
+      std::unique_ptr<DbfFile> saved = DbfFile::open(savedTablePath(), why, detail);
+      // What this library writes it must read back whole.
+      if (!saved || saved->fieldCount() != file->fieldCount() || saved->recordCount() != records) std::abort();
     }
   }
   ::close(fd);
