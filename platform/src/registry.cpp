@@ -26,6 +26,10 @@ using gv::platform::ReplacingFile;
 constexpr std::string_view kFileMagic = "GV Registry 1";
 constexpr std::string_view kClassesRootName = "HKEY_CLASSES_ROOT";
 constexpr std::string_view kLocalMachineName = "HKEY_LOCAL_MACHINE";
+// Keys nest at most this deep below a root (the depth Windows allows). The
+// tree is written and freed recursively, so a file nesting far deeper would
+// overflow the stack of every process that reads the registry.
+constexpr std::size_t kMaxKeyDepth = 512;
 
 bool sameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -171,6 +175,7 @@ bool isRegistryText(std::string_view text) {
 }
 
 // Unknown lines are skipped: a damaged entry loses that entry, not the file.
+// A key nested deeper than kMaxKeyDepth is such an entry.
 // The text must be a registry (isRegistryText).
 Tree parse(std::string_view text) {
   Tree tree;
@@ -186,7 +191,7 @@ Tree parse(std::string_view text) {
     if (line.front() == '[' && line.back() == ']') {
       auto parts = splitPath(line.substr(1, line.size() - 2));
       current = nullptr;
-      if (parts.empty()) continue;
+      if (parts.empty() || parts.size() > kMaxKeyDepth + 1) continue;
       Key* key = nullptr;
       if (sameName(parts[0], kClassesRootName)) key = &tree.classesRoot;
       if (sameName(parts[0], kLocalMachineName)) key = &tree.localMachine;

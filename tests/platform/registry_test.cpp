@@ -82,6 +82,24 @@ TEST(Registry, DamagedLinesLoseOnlyThemselves) {
   EXPECT_FALSE(registry::keyExists(kClasses, "X"));
 }
 
+TEST(Registry, KeysNestedBeyondTheDepthLimitAreDamagedEntries) {
+  // A million levels: freeing or writing such a tree recursively overflowed
+  // the stack of any process reading the registry.
+  ScopedRegistry scoped;
+  std::string deep = "[HKEY_CLASSES_ROOT";
+  for (int i = 0; i < 1000000; ++i) deep += "\\k";
+  std::string limit = "[HKEY_CLASSES_ROOT";
+  for (int i = 0; i < 512; ++i) limit += "\\k";
+  writeFile(scoped.file(), "GV Registry 1\n" + deep + "]\n@=\"deep\"\n" + limit + "]\n@=\"at the limit\"\n" +
+                               limit + "\\k]\n@=\"one too deep\"\n[HKEY_CLASSES_ROOT\\Good]\n@=\"kept\"\n");
+  EXPECT_EQ(registry::getValue(kClasses, "Good"), "kept");
+  EXPECT_EQ(registry::getValue(kClasses, limit.substr(18)), "at the limit");
+  EXPECT_FALSE(registry::keyExists(kClasses, limit.substr(18) + "\\k"));
+  ASSERT_EQ(registry::update([](registry::Editor& e) { e.setValue(kClasses, "New", "", "added"); }), S_OK);
+  EXPECT_EQ(registry::getValue(kClasses, "Good"), "kept");
+  EXPECT_EQ(registry::getValue(kClasses, "New"), "added");
+}
+
 TEST(Registry, ConcurrentWritersLoseNothing) {
   ScopedRegistry scoped;
   constexpr int kWriters = 4, kEach = 25;
