@@ -3,32 +3,15 @@
 // memory and disk-based. Nothing may crash, read outside a buffer or hang;
 // a successful open must leave a grid whose cells can all be read. The grid
 // manager reads the cell type of the binary file first, as the objects do.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
+#include "fuzz_files.h"
 #include "gv/raster/grid_manager.h"
 #include "gv/raster/typed_grid.h"
 
 namespace {
-
-std::string tempDirectory() {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base && *base ? base : "/tmp") + "/gv-fuzz-XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-  return pattern;
-}
-
-bool writeInput(const std::string& path, const uint8_t* data, size_t size) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const bool ok = std::fwrite(data, 1, size, f) == size;
-  return std::fclose(f) == 0 && ok;
-}
 
 template <typename Grid>
 void exercise(const std::string& path, gv::raster::GRID_TYPE type, bool inRam) {
@@ -52,10 +35,10 @@ void exercise(const std::string& path, gv::raster::GRID_TYPE type, bool inRam) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string dir = tempDirectory();
+  static const std::string dir = gv::fuzz::makeScratchDirectory();
   const std::string asc = dir + "/input.asc";
   const std::string bgd = dir + "/input.bgd";
-  if (!writeInput(asc, data, size) || !writeInput(bgd, data, size)) return 0;
+  if (!gv::fuzz::writeInput(asc, data, size) || !gv::fuzz::writeInput(bgd, data, size)) return 0;
   using namespace gv::raster;
   // The cell type a binary grid's header names, as the grid objects ask it.
   volatile DATA_TYPE type = GridManager().getGridDataType(bgd.c_str(), USE_EXTENSION);

@@ -3,32 +3,18 @@
 // its pixel memory readable, its size what it claims).
 #pragma once
 
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "codecs/pixels.h"
+#include "fuzz_files.h"
 
 namespace gv::fuzz {
 
 inline const std::string& inputPath(const char* name) {
-  static const std::string path = [name] {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/gv-fuzz-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    return pattern + "/" + name;
-  }();
+  static const std::string path = makeScratchDirectory() + "/" + name;
   return path;
-}
-
-inline bool writeInput(const std::string& path, const uint8_t* data, size_t size) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const bool ok = std::fwrite(data, 1, size, f) == size;
-  return std::fclose(f) == 0 && ok;
 }
 
 // Sums every byte, so a short buffer shows under the address sanitizer.

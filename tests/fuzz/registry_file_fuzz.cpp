@@ -7,34 +7,18 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
 #include <utility>
-#include <vector>
 
+#include "fuzz_files.h"
 #include "gv/platform/registry.h"
 
 namespace {
 
 namespace registry = gv::platform::registry;
 using registry::Root;
-
-std::string tempDirectory() {
-  const char* base = std::getenv("TMPDIR");
-  const char* fallback = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-  std::string pattern = std::string(base && *base ? base : fallback) + "/gv-registry-fuzz-XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-  return pattern;
-}
-
-bool writeInput(const std::string& path, const uint8_t* data, size_t size) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;
-  return std::fclose(f) == 0 && ok;
-}
 
 // Every key as its path (names joined by '\\', lower-cased for comparing)
 // with its values, lower-cased names too.
@@ -73,12 +57,12 @@ Entries entries() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string dir = tempDirectory();
+  static const std::string dir = gv::fuzz::makeScratchDirectory();
   // Two names in turn: a fresh file never looks like the one read before,
   // whatever its size and time stamp.
   static int turn = 0;
   const std::string path = dir + (++turn % 2 ? "/a.reg" : "/b.reg");
-  if (!writeInput(path, data, size)) return 0;
+  if (!gv::fuzz::writeInput(path, data, size)) return 0;
   ::setenv("GV_REGISTRY", path.c_str(), 1);
 
   Entries before = entries();

@@ -19,21 +19,12 @@
 
 #include "../raster/sdts_test_transfer.h"
 #include "engine/iso8211_reader.h"
+#include "fuzz_files.h"
 #include "gv/raster/typed_grid.h"
 
 namespace {
 
 const char* const kModules[] = {"CEL0", "LDEF", "DDOM", "IREF", "SPDM", "IDEN", "XREF", "RSDF"};
-
-// Every input is written as files: in memory (/dev/shm) unless TMPDIR says
-// otherwise, so the file system does not set the pace.
-std::string tempDirectory() {
-  const char* base = std::getenv("TMPDIR");
-  const char* fallback = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-  std::string pattern = std::string(base && *base ? base : fallback) + "/gv-sdts-fuzz-XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-  return pattern;
-}
 
 std::string readWhole(const std::string& path) {
   std::string out;
@@ -56,7 +47,7 @@ void writeWhole(const std::string& path, std::string_view bytes) {
 // The modules of a small valid transfer, read back from files once.
 const std::vector<std::string>& defaultModules() {
   static const std::vector<std::string> modules = [] {
-    const std::string dir = tempDirectory();
+    const std::string dir = gv::fuzz::makeScratchDirectory();
     gv::test::DemTransfer t;
     t.cells = {{1, 32767, 3}, {4, 5, -32767}, {7, 8, 9}};
     gv::test::writeTransfer(dir, t);
@@ -116,7 +107,7 @@ void removeTransfer(const std::string& dir) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Never destroyed, so the exit handler can still use it.
   static const std::string& dir = [] () -> const std::string& {
-    transferDirectory = new std::string(tempDirectory());
+    transferDirectory = new std::string(gv::fuzz::makeScratchDirectory());
     std::atexit([] { removeTransfer(*transferDirectory); });
     return *transferDirectory;
   }();

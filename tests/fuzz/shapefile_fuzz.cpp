@@ -3,44 +3,30 @@
 // opened and read as Open, Shape, QuickPoints and SelectShapes read them.
 // Nothing may crash, read outside a buffer, hang or allocate more than the
 // files can justify.
-#include <unistd.h>
-
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "format/record_selection.h"
 #include "format/selection.h"
 #include "format/shape_files.h"
+#include "fuzz_files.h"
 
 namespace {
 
 namespace format = gv::feature::format;
 
-std::string tempDirectory() {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base && *base ? base : "/tmp") + "/gv-fuzz-XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-  return pattern;
-}
-
-bool writeInput(const std::string& path, const uint8_t* data, size_t size) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;
-  return std::fclose(f) == 0 && ok;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string dir = tempDirectory();
+  static const std::string dir = gv::fuzz::makeScratchDirectory();
   if (size < 2) return 0;
   const size_t split = std::min<size_t>(size - 2, (size_t{data[0]} << 8 | data[1]));
   const std::string shx = dir + "/input.shx", shp = dir + "/input.shp";
-  if (!writeInput(shx, data + 2, split) || !writeInput(shp, data + 2 + split, size - 2 - split)) return 0;
+  if (!gv::fuzz::writeInput(shx, data + 2, split) || !gv::fuzz::writeInput(shp, data + 2 + split, size - 2 - split))
+    return 0;
 
   format::ShapeFiles files;
   if (files.open(shp, shx) != 0 || files.readIndex() != 0) return 0;

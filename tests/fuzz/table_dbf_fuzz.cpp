@@ -14,6 +14,7 @@
 
 #include "dbase/dbf_builder.h"
 #include "dbase/dbf_file.h"
+#include "fuzz_files.h"
 
 using namespace gv::table::dbase;
 
@@ -21,13 +22,7 @@ namespace {
 
 // Saves go through a temporary and fsync: in memory they cost little.
 const std::string& savedTablePath() {
-  static const std::string path = [] {
-    const char* base = std::getenv("TMPDIR");
-    const char* fallback = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-    std::string pattern = std::string(base && *base ? base : fallback) + "/gv-dbf-fuzz-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    return pattern + "/saved.dbf";
-  }();
+  static const std::string path = gv::fuzz::makeScratchDirectory() + "/saved.dbf";
   return path;
 }
 

@@ -105,8 +105,7 @@ TEST_F(ImageTest, WorldFileNumbersAreReadWhole) {
   auto image = newImage();
   ASSERT_TRUE(create(image.get(), 2, 3));
   ASSERT_TRUE(save(image.get(), dir_.file("far.bmp")));
-  std::ifstream in(dataFile("world-long-numbers.bpw"), std::ios::binary);
-  writeFile(dir_.file("far.bpw"), std::string(std::istreambuf_iterator<char>(in), {}));
+  writeFile(dir_.file("far.bpw"), readFile(dataFile("world-long-numbers.bpw")));
   ASSERT_TRUE(open(image.get(), dir_.file("far.bmp")));
   double dx = 0, x = 0;
   image->get_dX(&dx);
@@ -157,8 +156,7 @@ TEST_F(ImageTest, AnImageWithoutWorldFileKeepsThePreviousGeoreference) {
   }
   // Finite numbers whose lower-left centre, two rows down, is beyond a
   // double: the YllCenter would become infinite.
-  std::ifstream overflow(dataFile("world-yll-overflow.bpw"), std::ios::binary);
-  writeFile(dir_.file("plain.bpw"), std::string(std::istreambuf_iterator<char>(overflow), {}));
+  writeFile(dir_.file("plain.bpw"), readFile(dataFile("world-yll-overflow.bpw")));
   ASSERT_TRUE(open(image.get(), dir_.file("plain.bmp")));
   double y = 0;
   image->get_dX(&dx);
