@@ -1,16 +1,19 @@
 // Fuzz target for reading dBase tables: the input becomes a .dbf file that
 // the table's file layer opens (header checks, shapelib over bounded I/O);
-// when it opens, every cell is read as text and as a number, and the table
-// is built again through shapelib in memory and saved, as applying edits
-// does. Nothing may crash, read outside a buffer or hang, and the saved
-// table must open again with the same fields and records.
-#include <sys/mman.h>
+// an input ending in "#cpg:" and up to 64 bytes has those bytes as its .cpg
+// beside it instead. When the table opens, every cell is read as text and as
+// a number, and the table is built again through shapelib in memory and
+// saved with its .cpg, as applying edits does. Nothing may crash, read
+// outside a buffer or hang, and the saved table must open again with the
+// same fields and records.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "dbase/dbf_builder.h"
 #include "dbase/dbf_file.h"
@@ -20,24 +23,29 @@ using namespace gv::table::dbase;
 
 namespace {
 
-// Saves go through a temporary and fsync: in memory they cost little.
-const std::string& savedTablePath() {
-  static const std::string path = gv::fuzz::makeScratchDirectory() + "/saved.dbf";
-  return path;
+constexpr std::string_view kCodePageMark = "#cpg:";
+
+const std::string& directory() {
+  static const std::string dir = gv::fuzz::makeScratchDirectory();
+  return dir;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const int fd = ::memfd_create("table.dbf", MFD_CLOEXEC);
-  if (fd < 0) std::abort();
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t n = ::write(fd, data + done, size - done);
-    if (n <= 0) std::abort();
-    done += static_cast<std::size_t>(n);
+  const std::string path = directory() + "/table.dbf", cpg = directory() + "/table.cpg";
+  const std::string saved = directory() + "/saved.dbf";
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  const std::size_t mark = input.rfind(kCodePageMark);
+  std::size_t tableSize = size;
+  ::unlink(cpg.c_str());
+  ::unlink((directory() + "/saved.cpg").c_str());
+  if (mark != std::string_view::npos && size - mark - kCodePageMark.size() <= 64) {
+    tableSize = mark;
+    const std::string_view text = input.substr(mark + kCodePageMark.size());
+    if (!gv::fuzz::writeInput(cpg, reinterpret_cast<const uint8_t*>(text.data()), text.size())) return 0;
   }
-  const std::string path = "/proc/self/fd/" + std::to_string(fd);
+  if (!gv::fuzz::writeInput(path, data, tableSize)) return 0;
   DbfFile::Failure why;
   std::string detail;
   std::unique_ptr<DbfFile> file = DbfFile::open(path, why, detail);
@@ -63,12 +71,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
     }
     if (file->fieldCount() == 0) copy.setBareRecords(records);
-    if (copy.save(savedTablePath(), false)) {
-      std::unique_ptr<DbfFile> saved = DbfFile::open(savedTablePath(), why, detail);
+    if (copy.save(saved, true)) {
+      std::unique_ptr<DbfFile> back = DbfFile::open(saved, why, detail);
       // What this library writes it must read back whole.
-      if (!saved || saved->fieldCount() != file->fieldCount() || saved->recordCount() != records) std::abort();
+      if (!back || back->fieldCount() != file->fieldCount() || back->recordCount() != records) std::abort();
     }
   }
-  ::close(fd);
   return 0;
 }
