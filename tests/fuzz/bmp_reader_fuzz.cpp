@@ -1,6 +1,9 @@
 // Fuzz target for the BMP reader: the input is opened into memory and
 // disk-based. Nothing may crash, read outside a buffer or allocate beyond
-// what the file justifies; a disk-based open must answer every pixel.
+// what the file justifies; a disk-based open must answer every pixel and
+// row.
+#include <vector>
+
 #include "codecs/bmp_disk.h"
 #include "codecs/codecs.h"
 #include "image_fuzz_support.h"
@@ -19,6 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         volatile uint32_t v = disk.pixel(r, c);
         (void)v;
       }
+    // Whole rows, as GetRow reads a disk-based image.
+    std::vector<uint8_t> row(static_cast<std::size_t>(w) * 3);
+    for (int32_t r : {0, h / 2, h - 1}) disk.readRow(r, row.data());
     // Writes refuse every depth but 24 bits and never leave the row.
     disk.writePixel(h - 1, w - 1, 0x123456);
   }
