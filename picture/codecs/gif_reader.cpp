@@ -224,10 +224,12 @@ long decodeGif(const uint8_t* data, std::size_t size, Pixels& out, std::optional
   uint8_t minimumSize = 0;
   if (!bytes.byte(minimumSize) || minimumSize < 1 || minimumSize > 11) return kCouldntOpenFile;
 
-  // One code of at least 2 bits per 8 bytes of data stands for at most 4095
-  // pixels: no picture can be larger than its data allows.
+  // No picture can be larger than its data allows. A code read with s bits
+  // stands for at most 2^s pixels (a string grows by one pixel per entry, and
+  // the width grows with the entries), so with codes of at most 12 bits a
+  // bit yields at most 4096 / 12 pixels: 2731 pixels per byte at the most.
   const int64_t pixelCount = static_cast<int64_t>(width) * height;
-  if (pixelCount > static_cast<int64_t>(bytes.remaining()) * 4 * 4096 + 4096) return kCouldntOpenFile;
+  if (pixelCount > static_cast<int64_t>(bytes.remaining()) * 2731 + 4096) return kCouldntOpenFile;
 
   Pixels decoded;
   if (!makePixels(decoded, width, height, 0)) return kCouldntAllocateMemory;

@@ -152,6 +152,21 @@ TEST_F(GifTest, DamagedFilesFailOrStopAtTheirData) {
   EXPECT_EQ(back.width, 20);
 }
 
+TEST_F(GifTest, APictureLargerThanItsDataCanFillIsRefused) {
+  // 1000 x 1000 pixels from 100 bytes of codes, which can stand for 273100
+  // pixels at the most: refused before its pixels are allocated (a bound six
+  // times too loose let a 33 KB file allocate 1.5 GB).
+  Pixels back;
+  std::optional<uint32_t> transparent;
+  EXPECT_EQ(gv::picture::readGif(dataFile("gif-more-pixels-than-data.gif"), back, transparent), 12);
+  // One colour compresses best; such a picture is still read whole.
+  const Pixels flat = pictureOf(2000, 1000, std::vector<LONG>(2000 * 1000, 0x336699));
+  const std::string path = dir_.file("flat.gif");
+  ASSERT_EQ(gv::picture::writeGif(path, flat), 0);
+  ASSERT_EQ(gv::picture::readGif(path, back, transparent), 0);
+  EXPECT_EQ(colorsOf(back), colorsOf(flat));
+}
+
 TEST_F(GifTest, PicturesBeyondSixteenBitSizesAreNotWritten) {
   Pixels p;
   ASSERT_TRUE(gv::picture::makePixels(p, 65536, 1));
