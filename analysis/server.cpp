@@ -16,6 +16,7 @@ const ServerDescription& serverDescription() {
       {&CLSID_gvGeneric, &gv::analysis::objects::createGeneric},
       {&CLSID_gvMerge, &gv::analysis::objects::createMerge},
       {&CLSID_gvShpNetwork, &gv::analysis::objects::createShpNetwork},
+      {&CLSID_gvTin, &gv::analysis::objects::createTin},
   };
   static const ServerDescription description{&gv::typelib::gvanalysisLibrary, classes,
                                              sizeof classes / sizeof classes[0]};

@@ -10,5 +10,6 @@ HRESULT createBreakInfo(REFIID riid, void** object);
 HRESULT createColorInfo(REFIID riid, void** object);
 HRESULT createConversion(REFIID riid, void** object);
 HRESULT createShpNetwork(REFIID riid, void** object);
+HRESULT createTin(REFIID riid, void** object);
 
 }  // namespace gv::analysis::objects

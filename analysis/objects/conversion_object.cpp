@@ -1,17 +1,16 @@
-// gvConversion: conversions between grids, images and shapefiles. Built:
-// GridToImage (grid_to_image.h), GridToShapefile (grid_to_shapefile.h),
-// ShapefileToGrid (shapefile_to_grid.h); every
-// other member refuses with
-// code 10 "Interface Not Supported" and its neutral result, so that a client
-// is told, never handed an empty result that looks like success.
+// gvConversion: conversions between grids, images, shapefiles, surfaces,
+// pictures and arrays; each member's work lives in the file its header names.
 #include "classes.h"
 #include "gv/frame/server.h"
 #include "gv/typelib/gvanalysis_bases.h"
+#include "objects/bitmap_picture.h"
 #include "objects/grid_arrays.h"
 #include "objects/grid_to_grid.h"
 #include "objects/grid_to_image.h"
 #include "objects/grid_to_shapefile.h"
+#include "objects/shape_to_shapez.h"
 #include "objects/shapefile_to_grid.h"
+#include "objects/tin_to_shapefile.h"
 
 namespace gv::analysis::objects {
 namespace {
@@ -27,15 +26,21 @@ class ConversionObject final : public gv::frame::ObjectBase<IgvConversion> {
   void doGridToGrid(IgvGrid* Grid, gvDataType OutDataType, IgvGrid*& retval) override {
     retval = gridToGrid(common_, Grid, OutDataType);
   }
-  void doShapeToShapeZ(IgvShapefile*, IgvGrid*, IgvShapefile*&) override { notBuilt(); }
-  void doTinToShapefile(IgvTin*, gvShpfileType, IgvShapefile*&) override { notBuilt(); }
+  void doShapeToShapeZ(IgvShapefile* Shapefile, IgvGrid* Grid, IgvShapefile*& retval) override {
+    retval = shapeToShapeZ(common_, Shapefile, Grid);
+  }
+  void doTinToShapefile(IgvTin* Tin, gvShpfileType Type, IgvShapefile*& retval) override {
+    retval = tinToShapefile(common_, Tin, Type);
+  }
   void doShapefileToGrid(IgvShapefile* Shpfile, VARIANT_BOOL UseShapefileBounds, IgvHeader* GridHeader,
                          DOUBLE /*Cellsize*/, VARIANT_BOOL UseShapeNumber, SHORT SingleValue,
                          IgvGrid*& retval) override {
     retval = shapefileToGrid(common_, Shpfile, UseShapefileBounds != 0, GridHeader, UseShapeNumber != 0,
                              SingleValue);
   }
-  void doHBitmapToPicture(LONG, IPictureDisp*&) override { notBuilt(); }
+  void doHBitmapToPicture(LONG hBitmap, IPictureDisp*& retval) override {
+    retval = pictureOfBitmap(common_, hBitmap);
+  }
   void doCopyGridToArrayFLOAT(IgvGrid* g, SAFEARRAY*& a, VARIANT_BOOL& r) override {
     r = gv::frame::result(copyGridToArray<FLOAT>(common_, g, gvFloat, a));
   }
@@ -60,10 +65,6 @@ class ConversionObject final : public gv::frame::ObjectBase<IgvConversion> {
   void doCopyArrayToGridSHORT(SAFEARRAY*& a, IgvGrid*& g, VARIANT_BOOL& r) override {
     r = gv::frame::result(copyArrayToGrid<SHORT>(common_, a, g, gvShort));
   }
-
-  // A conversion this library does not have yet: the base has already set
-  // the neutral result; the code goes to the callback in effect.
-  void notBuilt() { common_.recordError(gv::frame::kInterfaceNotSupported); }
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "objects/grid_cells.h"
 
 #include "gv/frame/variant_values.h"
+#include "objects/row_companion_choice.h"
 
 namespace gv::analysis::objects {
 
@@ -30,7 +31,7 @@ GridShape gridShape(IgvGrid& grid) {
 }
 
 GridRowAccess::GridRowAccess(IgvGrid& grid) : grid_(grid) {
-  grid.QueryInterface(IID_IgvGridRows, rows_.putVoid());
+  if (rowCompanionsWanted()) grid.QueryInterface(IID_IgvGridRows, rows_.putVoid());
 }
 
 void GridRowAccess::read(long row, long first, long count, double* out) {

@@ -1,7 +1,8 @@
 // Whole-grid access through the grid interfaces for the grid utilities: the
 // header's numbers and no-data value, and rows of cells as doubles through
 // the grid's row companion when it offers one (the same values as Value,
-// without a VARIANT per cell), else cell by cell through Value.
+// without a VARIANT per cell), else cell by cell through Value
+// (GV_CELL_BY_CELL=1 forces Value: row_companion_choice.h).
 #pragma once
 
 #include "gv/platform/com.h"
@@ -30,6 +31,8 @@ class GridRowAccess {
   void read(long row, long first, long count, double* out);
   // Cells converted to the grid's type as Value converts a double.
   void write(long row, long first, long count, const double* values);
+  // False when every cell goes through Value.
+  bool byRows() const { return static_cast<bool>(rows_); }
 
  private:
   IgvGrid& grid_;

@@ -5,6 +5,7 @@
 #include "grid/nodata_fill.h"
 #include "gv/frame/errors.h"
 #include "gv/frame/object_progress.h"
+#include "gv/frame/variant_values.h"
 #include "gv/platform/variant.h"
 #include "objects/grid_cells.h"
 
@@ -26,16 +27,34 @@ bool gridReplace(frame::CommonState& common, IgvGrid* grid, const VARIANT& oldVa
   const double old = numberOf(oldValue);
   const std::int64_t total = static_cast<std::int64_t>(shape.columns) * shape.rows;
   frame::ObjectProgress progress(common, "GridReplace");
-  std::vector<double> row(static_cast<std::size_t>(shape.columns));
+  const std::size_t columns = static_cast<std::size_t>(shape.columns);
+  std::vector<double> row(columns);
   GridRowAccess cells(*grid);
+  // Value turns NewValue into a double before the cell type; through the
+  // row companion that double is written in runs of matching cells. A
+  // NewValue that is no number goes to Value for every match, so the grid
+  // records its own refusal each time, as it always did.
+  double replacement = 0;
+  const bool inRuns = cells.byRows() && frame::variantToDouble(newValue, replacement);
+  std::vector<double> replacements(inRuns ? columns : 0, replacement);
   VARIANT given = newValue;  // put takes its VARIANT by value; the caller keeps ownership
   for (long r = 0; r < shape.rows; ++r) {
     cells.read(r, 0, shape.columns, row.data());
+    long runStart = -1;
     for (long c = 0; c < shape.columns; ++c) {
-      if (row[static_cast<std::size_t>(c)] == old)
+      const bool match = row[static_cast<std::size_t>(c)] == old;
+      if (inRuns) {
+        if (match && runStart < 0) runStart = c;
+        if (!match && runStart >= 0) {
+          cells.write(r, runStart, c - runStart, replacements.data());
+          runStart = -1;
+        }
+      } else if (match) {
         grid->put_Value(static_cast<LONG>(c), static_cast<LONG>(r), given);
+      }
       progress.update(c + static_cast<std::int64_t>(shape.columns) * r, total);
     }
+    if (runStart >= 0) cells.write(r, runStart, shape.columns - runStart, replacements.data());
   }
   return true;
 }
