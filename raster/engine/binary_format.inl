@@ -26,6 +26,7 @@
 #include "gv/raster/typed_grid.h"
 #include "little_endian.h"
 #include "gv/platform/file_io.h"
+#include "gv/platform/large_buffer.h"
 #include "progress_counter.h"
 
 namespace gv::raster {
@@ -212,11 +213,13 @@ bool typed_grid<T, H>::binaryReadDiskToDisk() {
   binaryDataOffset_ = detail::binaryHeaderSize<T>();
 
   // One pass over the cells for the statistics, a chunk at a time, so a grid
-  // larger than memory opens in the memory of one chunk.
+  // larger than memory opens in the memory of one chunk, which goes back to
+  // the system afterwards (several disk-based grids opened in turn would
+  // otherwise leave a chunk resident in the heap).
   const std::int64_t total = bytes / static_cast<std::int64_t>(sizeof(T));
   const std::int64_t chunk = static_cast<std::int64_t>(detail::kBinaryChunkBytes / sizeof(T));
   {
-    std::vector<T> buffer(static_cast<std::size_t>(std::min(chunk, std::max<std::int64_t>(total, 1))));
+    gv::platform::LargeBuffer<T> buffer(static_cast<std::size_t>(std::min(chunk, std::max<std::int64_t>(total, 1))));
     for (std::int64_t done = 0; done < total;) {
       const std::int64_t k = std::min(chunk, total - done);
       const std::size_t want = static_cast<std::size_t>(k) * sizeof(T);
