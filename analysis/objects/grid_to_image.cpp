@@ -1,29 +1,19 @@
 #include "objects/grid_to_image.h"
 
-#include <cstdlib>
 #include <vector>
 
 #include "gv/frame/errors.h"
 #include "gv/frame/object_progress.h"
 #include "gv/frame/variant_values.h"
 #include "gv/platform/variant.h"
+#include "objects/grid_cells.h"
+#include "objects/row_companion_choice.h"
 #include "render/grid_render.h"
 
 namespace gv::analysis::objects {
 namespace {
 
 using gv::platform::ComPtr;
-
-bool companionsWanted() {
-  const char* setting = std::getenv("GV_CELL_BY_CELL");
-  return !(setting && setting[0] == '1');
-}
-
-// A VARIANT read as a number with the cell-value rules; 0 when it is none.
-double numberOf(const VARIANT& value) {
-  double out = 0.0;
-  return gv::frame::variantToDouble(value, out) ? out : 0.0;
-}
 
 // ---- cells ----
 
@@ -211,7 +201,7 @@ IgvImage* gridToImage(gv::frame::CommonState& state, IgvGrid* grid, IgvColorInfo
 
   ComPtr<IgvGridRows> gridRows;
   ComPtr<IgvImageRows> imageRows;
-  if (companionsWanted()) {
+  if (rowCompanionsWanted()) {
     gridRows = ComPtr<IgvGrid>(grid).as<IgvGridRows>();
     imageRows = image.as<IgvImageRows>();
   }

@@ -10,6 +10,7 @@
 #include "gv/typelib/gvanalysis_bases.h"
 #include "objects/geometry_classes.h"
 #include "objects/grid_cells.h"
+#include "objects/forwarded_code.h"
 #include "objects/shape_clip.h"
 
 namespace gv::analysis::objects {
@@ -124,9 +125,7 @@ class MergeObject final : public frame::ObjectBase<IgvMerge> {
     merged->CreateNew(filename, header.get(), type, *first.nodata.get(), inRam, fileType,
                       common_.callbackInEffect(), &created);
     if (!created) {
-      LONG code = 0;
-      merged->get_LastErrorCode(&code);
-      common_.recordError(code != 0 ? code : static_cast<long>(frame::kCouldntCreateFile));
+      common_.recordError(codeOf(*merged.get(), frame::kCouldntCreateFile));
       return nullptr;
     }
     return merged;
@@ -180,11 +179,7 @@ class MergeObject final : public frame::ObjectBase<IgvMerge> {
     ComPtr<IgvShape> one, two;
     Shapes->get_Shape(IndexOne, one.put());
     Shapes->get_Shape(IndexTwo, two.put());
-    if (!one || !two) {
-      LONG code = 0;
-      Shapes->get_LastErrorCode(&code);
-      return common_.recordError(code != 0 ? code : static_cast<long>(frame::kUnableToRetrieveComObject));
-    }
+    if (!one || !two) return common_.recordError(codeOf(*Shapes, frame::kUnableToRetrieveComObject));
     retval = clipShapes(common_, gvPOP_UNION, one.get(), two.get());
   }
 };

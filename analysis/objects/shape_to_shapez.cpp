@@ -1,22 +1,16 @@
 #include "objects/shape_to_shapez.h"
 
 #include "gv/frame/errors.h"
-#include "gv/platform/bstr.h"
 #include "gv/platform/variant.h"
+#include "objects/forwarded_code.h"
 #include "objects/grid_cells.h"
+#include "objects/new_shapefile.h"
 
 namespace gv::analysis::objects {
 namespace {
 
 namespace frame = gv::frame;
 using gv::platform::ComPtr;
-
-template <class I>
-long codeOf(I& object, long otherwise) {
-  LONG code = 0;
-  object.get_LastErrorCode(&code);
-  return code != 0 ? code : otherwise;
-}
 
 // The grid's extent between its outer cell centres holds the shapefile's
 // extents, edges included (a comparison with NaN is no).
@@ -76,18 +70,9 @@ IgvShapefile* shapeToShapeZ(frame::CommonState& common, IgvShapefile* input, Igv
 
   gvShpfileType type = gvSHP_NULLSHAPE;
   input->get_ShapefileType(&type);
-  ComPtr<IgvShapefile> out;
-  if (gv::platform::createInstance(CLSID_gvShapefile, out) != S_OK || !out) {
-    common.recordError(frame::kUnableToRetrieveComObject);
-    return nullptr;
-  }
-  gv::platform::Bstr noFile(u"");
+  ComPtr<IgvShapefile> out = newShapefileInMemory(common, type);
+  if (!out) return nullptr;
   VARIANT_BOOL ok = VARIANT_FALSE;
-  out->CreateNew(noFile.get(), type, &ok);
-  if (!ok) {
-    common.recordError(codeOf(*out.get(), frame::kCouldntCreateFile));
-    return nullptr;
-  }
 
   LONG fields = 0;
   input->get_NumFields(&fields);

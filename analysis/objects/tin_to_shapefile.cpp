@@ -6,6 +6,7 @@
 #include "gv/frame/object_progress.h"
 #include "gv/platform/bstr.h"
 #include "gv/platform/variant.h"
+#include "objects/new_shapefile.h"
 #include "objects/shape_points.h"
 
 namespace gv::analysis::objects {
@@ -86,24 +87,11 @@ IgvShapefile* tinToShapefile(frame::CommonState& common, IgvTin* tin, gvShpfileT
   LONG triangles = 0, vertices = 0;
   tin->get_NumTriangles(&triangles);
   tin->get_NumVertices(&vertices);
-  ComPtr<IgvShapefile> out;
-  if (gv::platform::createInstance(CLSID_gvShapefile, out) != S_OK || !out) {
-    common.recordError(frame::kUnableToRetrieveComObject);
-    return nullptr;
-  }
   const bool points = type == gvSHP_POINT || type == gvSHP_POINTZ;
   const bool polygons = type == gvSHP_POLYGON || type == gvSHP_POLYGONZ;
-  if (!points && !polygons) return out.detach();
-
-  gv::platform::Bstr noFile(u"");
-  VARIANT_BOOL ok = VARIANT_FALSE;
-  out->CreateNew(noFile.get(), type, &ok);
-  if (!ok) {
-    LONG code = 0;
-    out->get_LastErrorCode(&code);
-    common.recordError(code != 0 ? static_cast<long>(code) : static_cast<long>(frame::kCouldntCreateFile));
-    return nullptr;
-  }
+  if (!points && !polygons) return newShapefileObject(common).detach();
+  ComPtr<IgvShapefile> out = newShapefileInMemory(common, type);
+  if (!out) return nullptr;
   const LONG count = points ? vertices : triangles;
   if (!addIndexField(*out.get(), points ? u"Vertex" : u"Tin", count)) {
     common.recordError(frame::kUnableToRetrieveComObject);
