@@ -126,10 +126,12 @@ TEST_F(ConversionsTest, ShapeToShapeZTakesShapefilesTouchingTheOuterCentresOnly)
       {"beyond the top centre", {{11, 20}, {11, 22.5}}, 1003},
       {"beyond the bottom centre", {{11, 19.75}, {11, 22}}, 1003},
   };
+  RecordingCallback global;
+  conversion_->put_GlobalCallback(&global);
   for (const Case& c : cases) {
     auto input = shapefile(gvSHP_POLYLINE, {c.points});
-    RecordingCallback cBack, global;
-    conversion_->put_GlobalCallback(&global);
+    RecordingCallback cBack;
+    global.events.clear();
     ComPtr<IgvShapefile> out;
     conversion_->ShapeToShapeZ(input.get(), g.get(), &cBack, out.put());
     EXPECT_EQ(lastError(conversion_.get()), c.code) << c.what;
