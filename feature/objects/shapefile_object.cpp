@@ -7,6 +7,8 @@
 #include "format/shapefile_writer.h"
 #include "gv/frame/object_progress.h"
 #include "gv/frame/server.h"
+#include "gv/platform/replacing_files.h"
+#include "gv/platform/scratch_directory.h"
 #include "gv/typelib/gvfeature_dispatch.h"
 #include "shape_object.h"
 
@@ -404,20 +406,38 @@ void Shapefile::doSaveAs(BSTR ShapefileName, VARIANT_BOOL& retval) {
     if (const long code = preWriteCheck()) return common_.recordError(code);
     refreshBounds();
   }
-  // The old files stay this object's until the table is saved too.
+  // The files are written complete in a scratch directory beside the new
+  // names and then renamed there as one set, so a kill never leaves a main
+  // and index file without their table. The old files stay this
+  // object's until then.
+  gv::platform::ScratchDirectory scratch(shp);
+  if (scratch.path().empty()) return common_.recordError(kCouldntCreateShp);
+  const std::string scratchShp = scratch.file("set.shp"), scratchShx = scratch.file("set.shx"),
+                    scratchDbf = scratch.file("set.dbf");
   format::WrittenFiles written;
-  if (const long code = writeFiles(shp, shx, written)) return common_.recordError(code);
-  VARIANT_BOOL saved = 0;
-  Bstr dbfText(newDbf.c_str());
-  table_->SaveAs(dbfText.get(), common_.callbackInEffect(), &saved);
-  if (!saved) {
-    copyTableError();
+  if (const long code = writeFiles(scratchShp, scratchShx, written)) return common_.recordError(code);
+  const auto closeWritten = [&] {
     ::close(written.mainFd);
     ::close(written.indexFd);
-    ::unlink(shp.c_str());
-    ::unlink(shx.c_str());
-    return;
+  };
+  VARIANT_BOOL saved = 0;
+  table_->SaveAs(Bstr(scratchDbf).get(), common_.callbackInEffect(), &saved);
+  if (!saved) {
+    copyTableError();
+    return closeWritten();
   }
+  std::vector<gv::platform::FileReplacement> set = {{scratchShp, shp}, {scratchShx, shx}, {scratchDbf, dbf}};
+  // The table writes its code page file beside it when it has one.
+  const std::string scratchCpg = scratch.file("set.cpg");
+  if (exists(scratchCpg)) set.push_back({scratchCpg, fileName(stem + u"cpg")});
+  if (!gv::platform::replaceTogether(set)) {
+    closeWritten();
+    return common_.recordError(kCouldntCreateShp);
+  }
+  // The table saved under the scratch name: it opens the file at its name.
+  VARIANT_BOOL reopened = 0;
+  table_->Open(Bstr(newDbf.c_str()).get(), common_.callbackInEffect(), &reopened);
+  if (!reopened) copyTableError();
   if (const long code = adoptWritten(written)) return common_.recordError(code);
   shpName_ = newShp;
   shxName_ = newShx;

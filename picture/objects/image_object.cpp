@@ -15,6 +15,8 @@
 #include "gv/frame/server.h"
 #include "gv/typelib/gvpicture_bases.h"
 #include "gv/platform/message_box.h"
+#include "gv/platform/replacing_files.h"
+#include "gv/platform/scratch_directory.h"
 #include "gv/platform/safearray_access.h"
 #include "image_core.h"
 #include "image_files.h"
@@ -245,19 +247,38 @@ class Image final : public gv::frame::ObjectBase<IgvImage> {
     const ProgressSink gifProgress = [this, cBack](int percent, const std::string& message) {
       if (cBack) cBack->Progress(Bstr(common_.key()).get(), percent, Bstr(message).get());
     };
+    // With its world file the image is one set of two files: both are
+    // written complete in a scratch directory beside the image and then
+    // replace their targets together, so a kill never pairs a new image
+    // with an old world file.
+    const std::string worldName = worldFileName(name, writtenWorldExtension(*type));
+    std::optional<gv::platform::ScratchDirectory> scratch;
+    std::string imagePath = name, worldPath = worldName;
+    if (writeWorld) {
+      scratch.emplace(name);
+      if (scratch->path().empty()) {
+        common_.recordError(gv::frame::kCouldntCreateFile);
+        return false;
+      }
+      imagePath = scratch->file("image");
+      worldPath = scratch->file("world");
+    }
     long code = 0;
     switch (*type) {
-      case gvBITMAP: code = writeBmp(name, *picture, bmpProgress); break;
-      case gvGIF: code = writeGif(name, *picture, gifProgress); break;
-      default: code = writePpm(name, *picture); break;
+      case gvBITMAP: code = writeBmp(imagePath, *picture, bmpProgress); break;
+      case gvGIF: code = writeGif(imagePath, *picture, gifProgress); break;
+      default: code = writePpm(imagePath, *picture); break;
     }
     if (code) {
       common_.recordError(code);
       return false;
     }
-    if (writeWorld &&
-        !writeWorldFile(worldFileName(name, writtenWorldExtension(*type)), core_.geo, picture->height, name)) {
+    if (writeWorld && !writeWorldFile(worldPath, core_.geo, picture->height, name)) {
       common_.recordError(gv::frame::kCouldntWriteWorldFile);
+      return false;
+    }
+    if (writeWorld && !gv::platform::replaceTogether({{imagePath, name}, {worldPath, worldName}})) {
+      common_.recordError(gv::frame::kCouldntCreateFile);
       return false;
     }
     return true;

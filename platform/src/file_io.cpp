@@ -1,6 +1,5 @@
 #include "gv/platform/file_io.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
@@ -16,77 +15,15 @@
 #include <new>
 #include <string_view>
 
+#include "live_temporaries.h"
+#include "stale_temporaries.h"
+
 namespace gv::platform {
 namespace {
 constexpr std::size_t kBufferSize = std::size_t{1} << 20;
-constexpr std::string_view kTemporaryMark = ".gvtmp-";
 // Longest part of the target's own name carried into a temporary's name, so
 // the name stays within the 255 bytes a file name may have.
 constexpr std::size_t kNameInTemporary = 200;
-
-// The temporaries not yet committed, for removeTemporariesNow(): fixed
-// slots, so a signal handler can walk them without locks or allocation. A
-// slot is 0 free, 1 being filled or emptied, 2 holding a live name.
-struct TemporarySlot {
-  std::atomic<int> state{0};
-  char path[PATH_MAX];
-};
-TemporarySlot gTemporaries[64];
-
-int claimSlot(const std::string& path) {
-  if (path.size() >= PATH_MAX) return -1;
-  for (int i = 0; i < static_cast<int>(std::size(gTemporaries)); ++i) {
-    int expected = 0;
-    if (gTemporaries[i].state.compare_exchange_strong(expected, 1)) {
-      std::memcpy(gTemporaries[i].path, path.c_str(), path.size() + 1);
-      gTemporaries[i].state.store(2);
-      return i;
-    }
-  }
-  return -1;  // more live temporaries than slots: this one is not removed on a signal
-}
-
-void releaseSlot(int slot) {
-  if (slot < 0) return;
-  gTemporaries[slot].state.store(1);
-  gTemporaries[slot].state.store(0);
-}
-
-// The process id in a temporary's name ".NAME.gvtmp-PID-XXXXXX"; 0 when the
-// name is not one.
-pid_t temporaryOwner(std::string_view name) {
-  if (name.size() < 2 || name[0] != '.') return 0;
-  const std::size_t mark = name.rfind(kTemporaryMark);
-  if (mark == std::string_view::npos || mark == 0) return 0;
-  std::string_view rest = name.substr(mark + kTemporaryMark.size());
-  long long pid = 0;
-  std::size_t i = 0;
-  while (i < rest.size() && rest[i] >= '0' && rest[i] <= '9' && pid < INT_MAX) pid = pid * 10 + (rest[i++] - '0');
-  if (i == 0 || pid <= 0 || pid > INT_MAX) return 0;
-  if (rest.size() != i + 7 || rest[i] != '-') return 0;  // "-XXXXXX"
-  return static_cast<pid_t>(pid);
-}
-
-// Removes the temporaries in dir that a process which no longer exists left
-// behind (killed before it could remove them). Only regular files of this
-// user go, and never those of a process that still runs.
-void removeStaleTemporaries(const std::string& dir) {
-  DIR* d = ::opendir(dir.c_str());
-  if (!d) return;
-  const int dirFd = ::dirfd(d);
-  const uid_t me = ::geteuid();
-  const pid_t self = ::getpid();
-  while (const dirent* e = ::readdir(d)) {
-    const pid_t owner = temporaryOwner(e->d_name);
-    if (owner == 0 || owner == self) continue;
-    if (::kill(owner, 0) == 0 || errno != ESRCH) continue;
-    struct stat st {};
-    if (::fstatat(dirFd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (!S_ISREG(st.st_mode) || st.st_uid != me) continue;
-    ::unlinkat(dirFd, e->d_name, 0);
-  }
-  ::closedir(d);
-}
 
 void syncDirectory(const std::string& dir) {
   const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -181,18 +118,13 @@ bool writeAll(int fd, const void* data, std::size_t size) {
   return true;
 }
 
-void removeTemporariesNow() noexcept {
-  for (TemporarySlot& slot : gTemporaries)
-    if (slot.state.load() == 2) ::unlink(slot.path);
-}
-
 ReplacingFile::~ReplacingFile() { forget(); }
 
 void ReplacingFile::forget() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   if (!committed_ && !tempName_.empty()) ::unlink(tempName_.c_str());
-  releaseSlot(slot_);
+  detail::releaseTemporarySlot(slot_);
   slot_ = -1;
   tempName_.clear();
 }
@@ -219,14 +151,14 @@ bool ReplacingFile::create(const std::string& target) {
     }
   }
   const std::string dir = directoryOf(target_);
-  removeStaleTemporaries(dir);
+  detail::removeStaleTemporaries(dir);
   const std::size_t slash = target_.find_last_of('/');
   const std::string own = target_.substr(slash == std::string::npos ? 0 : slash + 1, kNameInTemporary);
-  std::string pattern = dir + "/." + own + std::string(kTemporaryMark) + std::to_string(::getpid()) + "-XXXXXX";
+  std::string pattern = dir + "/." + own + std::string(detail::kTemporaryMark) + std::to_string(::getpid()) + "-XXXXXX";
   fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
   if (fd_ < 0) return false;
   tempName_ = pattern;
-  slot_ = claimSlot(tempName_);
+  slot_ = detail::claimTemporarySlot(tempName_, false);
   buffer_.reset(new (std::nothrow) char[kBufferSize]);
   if (!buffer_) return false;
   capacity_ = kBufferSize;
@@ -284,7 +216,7 @@ bool ReplacingFile::publish(bool keepOpen, bool syncDirectoryAfter) {
   }
   if (::rename(tempName_.c_str(), target_.c_str()) != 0) return false;
   committed_ = true;
-  releaseSlot(slot_);
+  detail::releaseTemporarySlot(slot_);
   slot_ = -1;
   tempName_.clear();
   if (syncDirectoryAfter) syncDirectory(directoryOf(target_));

@@ -1,14 +1,7 @@
 // gv info and gv convert for images: the description in text and JSON, the
-// georeference carried through BMP, GIF and PPM, and outputs that are old
-// or complete new whatever happens to the conversion.
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+// georeference carried through BMP, GIF and PPM. Killed conversions are
+// tested by the crash harness (tests/crash).
 #include <gtest/gtest.h>
-
-#include <chrono>
-#include <thread>
 
 #include "codecs/codecs.h"
 #include "gv_runner.h"
@@ -98,33 +91,6 @@ TEST_F(ImageToolTest, ConvertArgumentsAndFailures) {
     const GvRun run = runGv(c.args);
     EXPECT_EQ(run.status, c.status) << c.args.back();
     EXPECT_EQ(run.err.substr(0, c.err.size()), c.err) << run.err;
-  }
-}
-
-TEST_F(ImageToolTest, AKilledConversionLeavesTheOldOutputOrTheNewOne) {
-  const std::string in = writeBmp("big.bmp", 1500, 1500);
-  const std::string out = dir_.file("out.gif");
-  writeFile(out, "the old output");
-  const std::string gv = std::string(GV_BIN_DIR) + "/gv";
-  for (int delayMs : {5, 40, 120, 400}) {
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      ::execl(gv.c_str(), gv.c_str(), "convert", in.c_str(), out.c_str(), static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    const std::string now = readFile(out);
-    if (now != "the old output") {
-      gv::picture::Pixels p;
-      std::optional<uint32_t> transparent;
-      ASSERT_EQ(gv::picture::readGif(out, p, transparent), 0) << "after " << delayMs << " ms";
-      EXPECT_EQ(p.width, 1500);
-      writeFile(out, "the old output");
-    }
   }
 }
 

@@ -15,6 +15,7 @@
 #include "gv/typelib/gvanalysis.h"
 #include "gv/typelib/gvraster.h"
 #include "shapefile_client.h"
+#include "shapefile_replace.h"
 
 namespace gv::cli {
 
@@ -141,11 +142,7 @@ int runBuild(const Command& self, Args rest) {
     const int failed = failedNetwork(network.get());
     return failed != kExitOk ? failed : fail(5, "Unrecoverable Error");
   }
-  Bstr outName(rest[1]);
-  VARIANT_BOOL saved = VARIANT_FALSE;
-  result->SaveAs(outName.get(), &reporter, &saved);
-  reporter.finishBar();
-  if (!saved) return failFrom(result.get());
+  if (saveShapefileOver(result.get(), rest[1], reporter) != kExitOk) return kExitFailure;
 
   LONG size = 0;
   network->get_NetworkSize(&size);

@@ -6,14 +6,11 @@
 #include <string>
 #include <vector>
 
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "cli.h"
 #include "object_client.h"
+#include "shapefile_replace.h"
 #include "gv/platform/com.h"
-#include "gv/platform/file_io.h"
+#include "gv/platform/scratch_directory.h"
 #include "gv/platform/variant.h"
 #include "gv/typelib/error_codes.h"
 #include "gv/typelib/gvanalysis.h"
@@ -50,59 +47,13 @@ bool indexFromText(const std::string& text, long& out) {
   return ec == std::errc() && p == end && out >= 0;
 }
 
-std::string stem(const std::string& path) {
-  const std::string::size_type dot = path.rfind('.');
-  const std::string::size_type slash = path.rfind('/');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path;
-  return path.substr(0, dot);
-}
-
-// Copies a written file over its target through a temporary and rename,
-// so the target is its old content or the complete new one.
-bool replaceWith(const std::string& written, const std::string& target) {
-  FILE* in = std::fopen(written.c_str(), "rb");
-  if (!in) return false;
-  gv::platform::ReplacingFile out;
-  bool ok = out.create(target);
-  char buffer[65536];
-  std::size_t n = 0;
-  while (ok && (n = std::fread(buffer, 1, sizeof buffer, in)) > 0) out.write(buffer, n);
-  ok = ok && !std::ferror(in);
-  std::fclose(in);
-  return ok && out.commit();
-}
-
-// A scratch directory beside the output, removed with its files.
-class ScratchDir {
- public:
-  explicit ScratchDir(const std::string& besides) {
-    std::string pattern = gv::platform::directoryOf(besides) + "/.gv-clip-XXXXXX";
-    if (mkdtemp(pattern.data())) path_ = pattern;
-  }
-  ~ScratchDir() {
-    if (path_.empty()) return;
-    if (DIR* dir = opendir(path_.c_str())) {
-      while (dirent* entry = readdir(dir)) {
-        std::string name = entry->d_name;
-        if (name != "." && name != "..") unlink((path_ + "/" + name).c_str());
-      }
-      closedir(dir);
-    }
-    rmdir(path_.c_str());
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
 // Writes one polygon shape as OUT (.shp, .shx, .dbf with an integer field
-// "ID" = 0): built in a scratch directory, then each file replaces its
-// target.
+// "ID" = 0): built in a scratch directory, then the three files replace
+// their targets as one set.
 int writeShape(IgvShape* shape, const std::string& outPath, Reporter& reporter) {
-  ScratchDir scratch(outPath);
+  gv::platform::ScratchDirectory scratch(outPath);
   if (scratch.path().empty()) return fail(gv::typelib::kCouldntCreateFile, std::string(gv::typelib::errorText(gv::typelib::kCouldntCreateFile)));
-  const std::string scratchShp = scratch.path() + "/out.shp";
+  const std::string scratchShp = scratch.file("out.shp");
   ComPtr<IgvShapefile> file = create<IgvShapefile>("Gvfeature.gvShapefile");
   ComPtr<IgvField> field = create<IgvField>("Gvtable.gvField");
   if (!file || !field) return kExitFailure;
@@ -128,12 +79,7 @@ int writeShape(IgvShape* shape, const std::string& outPath, Reporter& reporter) 
   reporter.finishBar();
   if (!ok) return failFromObject(file.get(), "writing the shapefile");
   file->Close(&ok);
-  const std::string outStem = stem(outPath), scratchStem = stem(scratchShp);
-  for (const char* ext : {".shp", ".shx", ".dbf"})
-    if (!replaceWith(scratchStem + ext, outStem + ext))
-      return fail(gv::typelib::kCouldntCreateFile,
-                  std::string(gv::typelib::errorText(gv::typelib::kCouldntCreateFile)) + ": " + outStem + ext);
-  return kExitOk;
+  return replaceShapefileFiles(scratchShp, outPath);
 }
 
 ComPtr<IgvShape> shapeOf(IgvShapefile* file, long index, const std::string& path) {

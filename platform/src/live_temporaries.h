@@ -1,0 +1,20 @@
+// The temporaries of this process that are not committed yet, for
+// removeTemporariesNow() (file_io.h): fixed slots, so a signal handler can
+// walk them without locks or allocation.
+#pragma once
+
+#include <string>
+
+namespace gv::platform::detail {
+
+// A slot for path (a temporary file, or a scratch directory removed with
+// what it holds); -1 when every slot is taken (then a signal leaves it, and
+// the next save into its directory removes it).
+int claimTemporarySlot(const std::string& path, bool directory);
+void releaseTemporarySlot(int slot);
+
+// Empties the directory (and the directories in it, a few levels deep) and
+// removes it. Async-signal-safe.
+void removeDirectoryTree(const char* path) noexcept;
+
+}  // namespace gv::platform::detail

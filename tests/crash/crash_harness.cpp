@@ -1,0 +1,292 @@
+// Kills saves of every kind with SIGKILL at random moments and checks what
+// is left: the target set is byte for byte the old one or the complete new
+// one (the new one made first by an uninterrupted run), the inputs are
+// unchanged, and a later save into the directory leaves no temporary of a
+// dead process. Prints one line per kind; exits 1 when any check failed.
+//
+//   gv_crash_test [--kills N] [--kinds NAME,NAME...] [--seed S]
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <string>
+#include <thread>
+
+#include "file_sets.h"
+#include "save_kinds.h"
+
+namespace gv::crash {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const std::string gvPath = std::string(GV_BIN_DIR) + "/gv";
+
+struct Options {
+  int kills = 10;
+  std::vector<std::string> kinds;
+  unsigned seed = 2026;
+};
+
+struct Counts {
+  int kills = 0, old = 0, fresh = 0, mixed = 0, endedFirst = 0, journals = 0, leftovers = 0, inputsChanged = 0;
+  std::string sigterm = "-";
+  std::string problem;  // the first failure, in words
+};
+
+// A started save: the child, and when its save began.
+struct Run {
+  pid_t pid = -1;
+  Clock::time_point started;
+  bool ok = false;
+};
+
+class KindRunner {
+ public:
+  KindRunner(const SaveKind& kind, std::string dir) : kind_(kind), dir_(std::move(dir)) {
+    for (const std::string& a : kind_.args) {
+      if (a.rfind("../inputs/", 0) != 0) continue;
+      inputs_.push_back(a);
+      const std::string stem = a.substr(0, a.size() - 4);
+      if (a.ends_with(".shp")) inputs_.insert(inputs_.end(), {stem + ".shx", stem + ".dbf"});
+      if (a.ends_with(".bmp")) inputs_.push_back(stem + ".bpw");
+    }
+    inputs_.insert(inputs_.end(), kind_.inputs.begin(), kind_.inputs.end());
+  }
+
+  Counts run(int kills, std::mt19937& random) {
+    Counts counts;
+    if (!prepare(counts)) return counts;
+    // The new set, from an uninterrupted run; the time a save takes.
+    double took = 0;
+    for (int i = 0; i < 2; ++i) {
+      writeSet(dir_, kind_.targets, old_);
+      const auto [status, seconds] = runToEnd();
+      if (status != 0) return failed(counts, "the uninterrupted save failed (status " + std::to_string(status) + ")");
+      took = i == 0 ? seconds : std::min(took, seconds);
+      const FileSet made = readSet(dir_, kind_.targets);
+      if (i == 1 && made != fresh_) return failed(counts, "two uninterrupted saves made different files");
+      fresh_ = made;
+    }
+    if (fresh_ == old_) return failed(counts, "the new files equal the old ones");
+    std::uniform_real_distribution<double> anywhere(0.0, 1.0), nearTheEnd(0.8, 1.0);
+    for (int k = 0; k < kills; ++k) {
+      // Half the kills anywhere in the save, half in its last fifth, where
+      // the sync and the renames are.
+      const double fraction = k % 2 == 0 ? anywhere(random) : nearTheEnd(random);
+      killOnce(counts, SIGKILL, took * fraction);
+    }
+    if (!kind_.objectSave) {
+      // A catchable signal: gv removes its temporaries before it ends.
+      Counts term;
+      const pid_t pid = killOnce(term, SIGTERM, took * 0.5);
+      counts.sigterm = term.mixed ? "MIXED" : term.old ? "old" : "new";
+      counts.inputsChanged += term.inputsChanged;
+      for (const Leftover& l : leftoversIn(dir_))
+        if (l.owner == pid) {
+          counts.sigterm = "LEFT";
+          failed(counts, "SIGTERM left " + l.name);
+        }
+      if (!term.problem.empty()) failed(counts, "SIGTERM: " + term.problem);
+    }
+    // A later save into the directory clears what the kills left.
+    writeSet(dir_, kind_.targets, old_);
+    if (runToEnd().first != 0) return failed(counts, "the save after the kills failed");
+    if (readSet(dir_, kind_.targets) != fresh_) failed(counts, "the save after the kills made other files");
+    for (const Leftover& l : leftoversIn(dir_)) {
+      ++counts.leftovers;
+      if (counts.problem.empty()) counts.problem = "left over: " + l.name;
+    }
+    return counts;
+  }
+
+ private:
+  Counts& failed(Counts& counts, const std::string& why) {
+    if (counts.problem.empty()) counts.problem = why;
+    return counts;
+  }
+
+  bool prepare(Counts& counts) {
+    if (::mkdir(dir_.c_str(), 0755) != 0) return failed(counts, "cannot make " + dir_), false;
+    for (const std::string& name : kind_.copies) writeFile(dir_ + "/" + name, readFile(dir_ + "/../inputs/" + name));
+    if (!kind_.oldArgs.empty()) {
+      const Run r = start(kind_.oldArgs, nullptr);
+      int status = 0;
+      ::waitpid(r.pid, &status, 0);
+      if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return failed(counts, "making the old files failed"), false;
+    }
+    old_ = readSet(dir_, kind_.targets);
+    inputBytes_ = readSet(dir_, inputs_);
+    for (std::size_t i = 0; i < inputs_.size(); ++i)
+      if (!inputBytes_[i]) return failed(counts, "missing input " + inputs_[i]), false;
+    return true;
+  }
+
+  // Starts the save (or, with args, gv with those arguments); started is
+  // when the save itself begins: the child's start for gv, the mark of an
+  // object save.
+  Run start(const std::vector<std::string>& args, int* markFd) {
+    int marks[2] = {-1, -1};
+    if (markFd && ::pipe2(marks, O_CLOEXEC) != 0) return {};
+    Run r;
+    r.started = Clock::now();
+    r.pid = ::fork();
+    if (r.pid == 0) {
+      if (::chdir(dir_.c_str()) != 0) ::_exit(120);
+      const int null = ::open("/dev/null", O_WRONLY);
+      ::dup2(null, 1);
+      ::dup2(null, 2);
+      if (kind_.ownRegistry) ::setenv("GV_REGISTRY", (dir_ + "/reg.reg").c_str(), 1);
+      if (markFd) ::_exit(kind_.objectSave(marks[1]));
+      std::vector<std::string> argv = {gvPath};
+      argv.insert(argv.end(), args.begin(), args.end());
+      std::vector<char*> raw;
+      for (std::string& a : argv) raw.push_back(a.data());
+      raw.push_back(nullptr);
+      ::execv(raw[0], raw.data());
+      ::_exit(127);
+    }
+    if (markFd) {
+      ::close(marks[1]);
+      *markFd = marks[0];
+      // The save begins when the child says so (or ends before that).
+      char byte = 0;
+      pollfd p{marks[0], POLLIN, 0};
+      if (::poll(&p, 1, 60000) == 1 && ::read(marks[0], &byte, 1) == 1) r.started = Clock::now();
+    }
+    r.ok = r.pid > 0;
+    return r;
+  }
+
+  Run startSave(int& markFd) {
+    markFd = -1;
+    return start(kind_.args, kind_.objectSave ? &markFd : nullptr);
+  }
+
+  std::pair<int, double> runToEnd() {
+    int markFd = -1;
+    const Run r = startSave(markFd);
+    int status = 0;
+    ::waitpid(r.pid, &status, 0);
+    const double seconds = std::chrono::duration<double>(Clock::now() - r.started).count();
+    if (markFd >= 0) ::close(markFd);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), seconds};
+  }
+
+  pid_t killOnce(Counts& counts, int signal, double afterSeconds) {
+    writeSet(dir_, kind_.targets, old_);
+    int markFd = -1;
+    const Run r = startSave(markFd);
+    std::this_thread::sleep_until(r.started + std::chrono::duration<double>(afterSeconds));
+    ::kill(r.pid, signal);
+    int status = 0;
+    ::waitpid(r.pid, &status, 0);
+    if (markFd >= 0) ::close(markFd);
+    ++counts.kills;
+    if (!WIFSIGNALED(status)) ++counts.endedFirst;
+    const FileSet now = readSet(dir_, kind_.targets);
+    if (now == old_) ++counts.old;
+    else if (now == fresh_) ++counts.fresh;
+    else {
+      ++counts.mixed;
+      failed(counts, "a kill after " + std::to_string(afterSeconds) + " s left files neither old nor new");
+    }
+    killed_.push_back(r.pid);
+    for (const Leftover& l : leftoversIn(dir_)) {
+      if (l.owner == r.pid && l.name.find(".gvset-") != std::string::npos) ++counts.journals;
+      // What a kill leaves is named for a process that was killed.
+      if (std::find(killed_.begin(), killed_.end(), l.owner) == killed_.end()) failed(counts, "left over: " + l.name);
+    }
+    if (readSet(dir_, inputs_) != inputBytes_) {
+      ++counts.inputsChanged;
+      failed(counts, "an input changed");
+      writeSet(dir_, inputs_, inputBytes_);
+    }
+    return r.pid;
+  }
+
+  const SaveKind& kind_;
+  const std::string dir_;
+  std::vector<std::string> inputs_;
+  std::vector<pid_t> killed_;
+  FileSet old_, fresh_, inputBytes_;
+};
+
+bool parse(int argc, char** argv, Options& o) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--kills" && i + 1 < argc) o.kills = std::atoi(argv[++i]);
+    else if (a == "--seed" && i + 1 < argc) o.seed = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 10));
+    else if (a == "--kinds" && i + 1 < argc) {
+      std::string list = argv[++i];
+      for (std::size_t at = 0; at <= list.size();) {
+        const std::size_t comma = std::min(list.find(',', at), list.size());
+        o.kinds.push_back(list.substr(at, comma - at));
+        at = comma + 1;
+      }
+    } else {
+      std::fprintf(stderr, "usage: gv_crash_test [--kills N] [--kinds NAME,...] [--seed S]\n");
+      return false;
+    }
+  }
+  return o.kills > 0;
+}
+
+bool registerLibraries(const std::string& registry) {
+  ::setenv("GV_REGISTRY", registry.c_str(), 1);
+  const std::string command = "'" + gvPath + "' register " GV_RASTER_LIBRARY " " GV_FEATURE_LIBRARY
+                              " " GV_TABLE_LIBRARY " " GV_PICTURE_LIBRARY " " GV_ANALYSIS_LIBRARY " >/dev/null";
+  return std::system(command.c_str()) == 0;
+}
+
+}  // namespace
+}  // namespace gv::crash
+
+int main(int argc, char** argv) {
+  using namespace gv::crash;
+  Options options;
+  if (!parse(argc, argv, options)) return 2;
+  const char* tmp = std::getenv("TMPDIR");
+  std::string root = std::string(tmp && *tmp ? tmp : "/tmp") + "/gv-crash-XXXXXX";
+  if (!::mkdtemp(root.data())) return 2;
+  const std::string inputs = root + "/inputs";
+  ::mkdir(inputs.c_str(), 0755);
+  if (!registerLibraries(root + "/gv.registry") || !makeInputs(inputs, gvPath)) return 1;
+
+  std::mt19937 random(options.seed);
+  std::printf("%-22s %6s %5s %5s %6s %12s %9s %11s %15s %8s\n", "kind", "kills", "old", "new", "mixed",
+              "ended-first", "journals", "temps-left", "inputs-changed", "sigterm");
+  bool allGood = true;
+  int ran = 0;
+  for (const SaveKind& kind : saveKinds()) {
+    if (!options.kinds.empty() && std::find(options.kinds.begin(), options.kinds.end(), kind.name) == options.kinds.end())
+      continue;
+    ++ran;
+    KindRunner runner(kind, root + "/" + kind.name);
+    const Counts c = runner.run(options.kills, random);
+    std::printf("%-22s %6d %5d %5d %6d %12d %9d %11d %15d %8s\n", kind.name.c_str(), c.kills, c.old, c.fresh,
+                c.mixed, c.endedFirst, c.journals, c.leftovers, c.inputsChanged, c.sigterm.c_str());
+    if (!c.problem.empty()) {
+      std::printf("  %s: %s\n", kind.name.c_str(), c.problem.c_str());
+      allGood = false;
+    }
+    std::fflush(stdout);
+  }
+  if (ran == 0) {
+    std::fprintf(stderr, "no such kind\n");
+    return 2;
+  }
+  if (allGood) std::system(("rm -rf '" + root + "'").c_str());
+  else std::printf("files kept in %s\n", root.c_str());
+  return allGood ? 0 : 1;
+}
