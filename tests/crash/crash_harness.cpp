@@ -24,11 +24,14 @@
 
 #include "file_sets.h"
 #include "save_kinds.h"
+#include "test_support.h"
 
 namespace gv::crash {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using gv::test::readFile;
+using gv::test::writeFile;
 
 const std::string gvPath = std::string(GV_BIN_DIR) + "/gv";
 

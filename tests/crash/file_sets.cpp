@@ -5,10 +5,14 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
+
+#include "test_support.h"
 
 namespace gv::crash {
+
+using gv::test::readFile;
+using gv::test::writeFile;
+
 namespace {
 
 pid_t ownerAfter(const std::string& name, const std::string& mark) {
@@ -18,18 +22,6 @@ pid_t ownerAfter(const std::string& name, const std::string& mark) {
 }
 
 }  // namespace
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-void writeFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 FileSet readSet(const std::string& dir, const std::vector<std::string>& names) {
   FileSet set;

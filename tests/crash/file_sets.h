@@ -26,7 +26,4 @@ struct Leftover {
 };
 std::vector<Leftover> leftoversIn(const std::string& dir);
 
-std::string readFile(const std::string& path);
-void writeFile(const std::string& path, const std::string& bytes);
-
 }  // namespace gv::crash

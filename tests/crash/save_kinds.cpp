@@ -4,10 +4,13 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "file_sets.h"
+#include "test_support.h"
 
 namespace gv::crash {
 namespace {
+
+using gv::test::readFile;
+using gv::test::writeFile;
 
 const std::string in = "../inputs/";
 

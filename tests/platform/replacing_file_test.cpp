@@ -1,6 +1,9 @@
 // ReplacingFile: the target is the old file or the complete new one, its
 // temporary is recognisable by name, and temporaries of processes that are
-// gone are cleared by the next save into their directory.
+// gone are cleared by the next save into their directory. Sets of files
+// replaced together: every member new or every member old, the journal
+// that lets the next save complete a set a kill interrupted, scratch
+// directories that never pile up.
 #include <dirent.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -11,12 +14,15 @@
 #include <algorithm>
 
 #include "gv/platform/file_io.h"
+#include "gv/platform/replacing_files.h"
+#include "gv/platform/scratch_directory.h"
 #include "test_support.h"
 
 namespace gv::test {
 namespace {
 
 using gv::platform::ReplacingFile;
+using gv::platform::ScratchDirectory;
 
 std::vector<std::string> namesIn(const std::string& dir) {
   std::vector<std::string> names;
@@ -118,6 +124,138 @@ TEST(ReplacingFile, DescriptorWritesAtOffsetsBeforeTheCommit) {
   ASSERT_TRUE(gv::platform::pwriteFull(fd, "ab", 2, 4));
   ASSERT_TRUE(out.commit());
   EXPECT_EQ(readFile(dir.file("d.bgd")), "0123ab6789");
+}
+
+// A save of another file into dir: what clears and completes what kills left.
+void saveSomethingInto(const TempDir& dir) {
+  ReplacingFile out;
+  ASSERT_TRUE(out.create(dir.file("other.txt")));
+  out.write(std::string("x"));
+  ASSERT_TRUE(out.commit());
+}
+
+std::string journalText(const std::vector<std::pair<std::string, std::string>>& renames, bool complete = true) {
+  std::string text("gvset1\0", 7);
+  for (const auto& [from, to] : renames) text += from + '\0' + to + '\0';
+  if (complete) text += std::string("end\0", 4);
+  return text;
+}
+
+TEST(ReplaceTogether, EveryTargetNewWithItsModeAndThroughItsLink) {
+  TempDir dir;
+  writeFile(dir.file("a.shp"), "old a");
+  ::chmod(dir.file("a.shp").c_str(), 0640);
+  writeFile(dir.file("real.shx"), "old b");
+  ASSERT_EQ(::symlink("real.shx", dir.file("a.shx").c_str()), 0);
+  {
+    ScratchDirectory scratch(dir.file("a.shp"));
+    ASSERT_FALSE(scratch.path().empty());
+    for (const char* name : {"a", "b", "c"}) writeFile(scratch.file(name), std::string("new ") + name);
+    ASSERT_TRUE(gv::platform::replaceTogether(
+        {{scratch.file("a"), dir.file("a.shp")}, {scratch.file("b"), dir.file("a.shx")}, {scratch.file("c"), dir.file("a.dbf")}}));
+  }
+  EXPECT_EQ(readFile(dir.file("a.shp")), "new a");
+  EXPECT_EQ(readFile(dir.file("real.shx")), "new b");
+  EXPECT_EQ(readFile(dir.file("a.dbf")), "new c");
+  struct stat st {};
+  ASSERT_EQ(::stat(dir.file("a.shp").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  ASSERT_EQ(::lstat(dir.file("a.shx").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  // No journal, backup or scratch directory stays.
+  EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"a.dbf", "a.shp", "a.shx", "real.shx"}));
+}
+
+TEST(ReplaceTogether, ATargetThatCannotBeReplacedMovesNothing) {
+  TempDir dir;
+  writeFile(dir.file("a.shp"), "old a");
+  ASSERT_EQ(::mkdir(dir.file("a.shx").c_str(), 0755), 0);
+  ScratchDirectory scratch(dir.file("a.shp"));
+  writeFile(scratch.file("a"), "new a");
+  writeFile(scratch.file("b"), "new b");
+  EXPECT_FALSE(gv::platform::replaceTogether({{scratch.file("a"), dir.file("a.shp")}, {scratch.file("b"), dir.file("a.shx")}}));
+  EXPECT_EQ(readFile(dir.file("a.shp")), "old a");
+  // A rename that fails half-way puts the first target back.
+  EXPECT_FALSE(gv::platform::replaceTogether({{scratch.file("a"), dir.file("a.shp")}, {scratch.file("gone"), dir.file("a.dbf")}}));
+  EXPECT_EQ(readFile(dir.file("a.shp")), "old a");
+  std::vector<std::string> names = namesIn(dir.path());
+  EXPECT_EQ(names.size(), 3u) << "a.shp, a.shx and the scratch directory, no backup";
+}
+
+TEST(ReplaceTogether, CommitTogetherReplacesBothFiles) {
+  TempDir dir;
+  writeFile(dir.file("m.shp"), "old main");
+  ReplacingFile main, index;
+  ASSERT_TRUE(main.create(dir.file("m.shp")));
+  ASSERT_TRUE(index.create(dir.file("m.shx")));
+  main.write(std::string("new main"));
+  index.write(std::string("new index"));
+  ASSERT_TRUE(gv::platform::commitTogether(main, index));
+  EXPECT_EQ(readFile(dir.file("m.shp")), "new main");
+  EXPECT_EQ(readFile(dir.file("m.shx")), "new index");
+  EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"m.shp", "m.shx"}));
+}
+
+// A set killed between its renames: the first target is new, the second
+// still old, and the journal lists both. The next save completes the set.
+TEST(ReplaceTogether, TheNextSaveCompletesASetAKillInterrupted) {
+  TempDir dir;
+  const std::string dead = std::to_string(deadProcess());
+  const std::string scratch = dir.file(".out.shp.gvtmp-" + dead + "-AbCdEf");
+  ASSERT_EQ(::mkdir(scratch.c_str(), 0700), 0);
+  writeFile(dir.file("out.shp"), "new main");  // renamed before the kill
+  writeFile(dir.file("out.shx"), "old index");
+  writeFile(scratch + "/out.shx", "new index");
+  writeFile(scratch + "/leftover", "a file the save did not move");
+  writeFile(dir.file(".out.shp.gvset-" + dead + "-AbCdEf"),
+            journalText({{scratch + "/out.shp", dir.file("out.shp")}, {scratch + "/out.shx", dir.file("out.shx")}}));
+  saveSomethingInto(dir);
+  EXPECT_EQ(readFile(dir.file("out.shp")), "new main");
+  EXPECT_EQ(readFile(dir.file("out.shx")), "new index");
+  EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"other.txt", "out.shp", "out.shx"}));
+}
+
+TEST(ReplaceTogether, JournalsThatAreCutShortForeignOrLiveMoveNothing) {
+  TempDir dir;
+  const std::string dead = std::to_string(deadProcess());
+  const std::string live = std::to_string(::getppid());
+  const std::string scratch = dir.file(".a.gvtmp-" + dead + "-AbCdEf");
+  ASSERT_EQ(::mkdir(scratch.c_str(), 0700), 0);
+  writeFile(scratch + "/a", "new a");
+  writeFile(dir.file("a"), "old a");
+  writeFile(dir.file("user"), "a file of the user");
+  // Cut short before its end mark: written before any rename.
+  writeFile(dir.file(".a.gvset-" + dead + "-Short1"), journalText({{scratch + "/a", dir.file("a")}}, false));
+  // Naming a file that is no temporary of its process.
+  writeFile(dir.file(".a.gvset-" + dead + "-Foreig"), journalText({{dir.file("user"), dir.file("a")}}));
+  // Of a process that still runs: its save is under way.
+  const std::string running = ".a.gvset-" + live + "-Runnin";
+  writeFile(dir.file(running), journalText({{scratch + "/a", dir.file("a")}}));
+  saveSomethingInto(dir);
+  EXPECT_EQ(readFile(dir.file("a")), "old a");
+  EXPECT_EQ(readFile(dir.file("user")), "a file of the user");
+  EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{running, "a", "other.txt", "user"}));
+}
+
+TEST(ScratchDirectory, GoesWithItsFilesOnASignalAndAfterItsProcess) {
+  TempDir dir;
+  {
+    ScratchDirectory outer(dir.file("out.shp"));
+    ScratchDirectory inner(outer.file("out.shp"));
+    writeFile(outer.file("a"), "a");
+    writeFile(inner.file("b"), "b");
+    gv::platform::removeTemporariesNow();
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{});
+  }
+  // One a killed process left, with a scratch directory of its own inside.
+  const std::string dead = std::to_string(deadProcess());
+  const std::string left = dir.file(".out.shp.gvtmp-" + dead + "-AbCdEf");
+  ASSERT_EQ(::mkdir(left.c_str(), 0700), 0);
+  ASSERT_EQ(::mkdir((left + "/.out.shp.gvtmp-" + dead + "-GhIjKl").c_str(), 0700), 0);
+  writeFile(left + "/.out.shp.gvtmp-" + dead + "-GhIjKl/set.shp", "x");
+  writeFile(left + "/out.dbf", "y");
+  ScratchDirectory next(dir.file("out.shp"));
+  EXPECT_EQ(namesIn(dir.path()).size(), 1u) << "only the new scratch directory";
 }
 
 }  // namespace
