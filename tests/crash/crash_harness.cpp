@@ -21,6 +21,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <tuple>
 
 #include "file_sets.h"
 #include "save_kinds.h"
@@ -70,7 +71,8 @@ class KindRunner {
   Counts run(int kills, std::mt19937& random) {
     Counts counts;
     if (!prepare(counts)) return counts;
-    // The new set, from an uninterrupted run; the time a save takes.
+    // The new set, from an uninterrupted run; the time a save takes up to
+    // its last rename.
     double took = 0;
     for (int i = 0; i < 2; ++i) {
       writeSet(dir_, kind_.targets, old_);
@@ -85,8 +87,9 @@ class KindRunner {
     std::uniform_real_distribution<double> anywhere(0.0, 1.0), nearTheEnd(0.8, 1.0);
     for (int k = 0; k < kills; ++k) {
       // Half the kills anywhere in the save, half in its last fifth, where
-      // the sync and the renames are.
-      const double fraction = k % 2 == 0 ? anywhere(random) : nearTheEnd(random);
+      // the syncs and the renames are; a little past the end too, as a run
+      // may be slower than the measured one.
+      const double fraction = (k % 2 == 0 ? anywhere(random) : nearTheEnd(random)) * 1.05;
       killOnce(counts, SIGKILL, took * fraction);
     }
     if (!kind_.objectSave) {
@@ -176,13 +179,38 @@ class KindRunner {
     return start(kind_.args, kind_.objectSave ? &markFd : nullptr);
   }
 
+  // The targets as stat(2) sees them: a rename over one changes its inode.
+  std::vector<std::tuple<bool, ino_t, off_t, long>> signature() const {
+    std::vector<std::tuple<bool, ino_t, off_t, long>> all;
+    for (const std::string& name : kind_.targets) {
+      struct stat st {};
+      const bool there = ::stat((dir_ + "/" + name).c_str(), &st) == 0;
+      all.emplace_back(there, there ? st.st_ino : 0, there ? st.st_size : 0, there ? st.st_mtim.tv_nsec : 0);
+    }
+    return all;
+  }
+
+  // Runs the save to its end: its exit status, and the seconds from the
+  // start of the save to the last change of a target (its last rename;
+  // what the process does after that, such as releasing its objects or a
+  // sanitizer's exit checks, is no part of the save).
   std::pair<int, double> runToEnd() {
     int markFd = -1;
     const Run r = startSave(markFd);
+    auto seen = signature();
+    Clock::time_point lastChange = r.started;
     int status = 0;
-    ::waitpid(r.pid, &status, 0);
-    const double seconds = std::chrono::duration<double>(Clock::now() - r.started).count();
+    while (::waitpid(r.pid, &status, WNOHANG) == 0) {
+      const auto now = signature();
+      if (now != seen) {
+        seen = now;
+        lastChange = Clock::now();
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    if (signature() != seen || lastChange == r.started) lastChange = Clock::now();
     if (markFd >= 0) ::close(markFd);
+    const double seconds = std::chrono::duration<double>(lastChange - r.started).count();
     return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), seconds};
   }
 
