@@ -4,11 +4,21 @@
 
 #include "gv/frame/errors.h"
 #include "gv/platform/safearray_access.h"
+#include "gv/platform/variant.h"
 #include "objects/grid_cells.h"
 
 namespace gv::analysis::objects {
 
 namespace frame = gv::frame;
+using gv::platform::Variant;
+
+namespace {
+// An element as the VARIANT of its own type.
+Variant variantOf(SHORT v) { return Variant::fromShort(v); }
+Variant variantOf(LONG v) { return Variant::fromLong(v); }
+Variant variantOf(FLOAT v) { return Variant::fromFloat(v); }
+Variant variantOf(DOUBLE v) { return Variant::fromDouble(v); }
+}  // namespace
 
 template <class T>
 bool copyGridToArray(frame::CommonState& common, IgvGrid* grid, gvDataType type, SAFEARRAY*& array) {
@@ -67,6 +77,14 @@ bool copyArrayToGrid(frame::CommonState& common, SAFEARRAY* array, IgvGrid* grid
   GridRowAccess cells(*grid);
   std::vector<double> row(columns);
   for (std::size_t r = 0; r < rows; ++r) {
+    if (!cells.byRows()) {
+      // A grid without the companion gets each element as a VARIANT of the
+      // element's own type.
+      for (std::size_t c = 0; c < columns; ++c)
+        grid->put_Value(static_cast<LONG>(c), static_cast<LONG>(r),
+                        *variantOf(view[r * columns + c]).get());
+      continue;
+    }
     for (std::size_t c = 0; c < columns; ++c) row[c] = static_cast<double>(view[r * columns + c]);
     cells.write(static_cast<long>(r), 0, static_cast<long>(columns), row.data());
   }

@@ -5,6 +5,7 @@
 #include "gv/frame/errors.h"
 #include "gv/frame/object_progress.h"
 #include "gv/platform/bstr.h"
+#include "gv/platform/variant.h"
 #include "objects/grid_cells.h"
 
 namespace gv::analysis::objects {
@@ -34,14 +35,28 @@ IgvGrid* gridToGrid(frame::CommonState& common, IgvGrid* grid, gvDataType outTyp
   out->CreateNew(noFile.get(), header.get(), outType, *shape.nodata.get(), 1, gvUseExtension,
                  common.callbackInEffect(), &created);
   // The created grid converts each cell to its own type, as Value does.
+  // Through the row companions the cells travel as doubles, which is what
+  // Value's conversion makes of every cell of a grid; a grid without them
+  // hands its VARIANTs over unchanged.
   GridRowAccess in(*grid), target(*out.get());
   frame::ObjectProgress progress(common, "Grid2Grid");
   const std::int64_t total = static_cast<std::int64_t>(shape.rows) * shape.columns;
   std::vector<double> row(static_cast<std::size_t>(shape.columns));
+  gv::platform::Variant value;
   for (long r = 0; r < shape.rows; ++r) {
-    for (long c = 0; c < shape.columns; ++c) progress.update(c + static_cast<std::int64_t>(r) * shape.columns, total);
-    in.read(r, 0, shape.columns, row.data());
-    target.write(r, 0, shape.columns, row.data());
+    if (in.byRows() && target.byRows()) {
+      for (long c = 0; c < shape.columns; ++c)
+        progress.update(c + static_cast<std::int64_t>(r) * shape.columns, total);
+      in.read(r, 0, shape.columns, row.data());
+      target.write(r, 0, shape.columns, row.data());
+      continue;
+    }
+    for (long c = 0; c < shape.columns; ++c) {
+      progress.update(c + static_cast<std::int64_t>(r) * shape.columns, total);
+      VariantClear(value.get());
+      grid->get_Value(static_cast<LONG>(c), static_cast<LONG>(r), value.get());
+      out->put_Value(static_cast<LONG>(c), static_cast<LONG>(r), *value.get());
+    }
   }
   return out.detach();
 }
