@@ -7,6 +7,8 @@
 
 #include "gv/frame/object_progress.h"
 #include "gv/typelib/gvanalysis_dispatch.h"
+#include "network/ambiguity.h"
+#include "network/build_records.h"
 #include "network/meeting_points.h"
 #include "network/min_heap.h"
 #include "network/network_object.h"
@@ -19,23 +21,15 @@ using enum gv::typelib::ErrorCode;
 
 namespace {
 
-struct Segment {
-  bool kept = false;
-  long first = -1, last = -1;  // meeting points of the first and the last point
-  double length = 0;
-  std::vector<Point3> points;
-};
-
-struct Search {
-  double distance = -1;
-  std::vector<long> candidates;
-  bool finalised = false;
-  long up = -1, down = -1;
-  std::vector<long> ups;
-};
-
 bool within(const Point3& a, const Point3& b, double tolerance) {
   return std::fabs(a.x - b.x) <= tolerance && std::fabs(a.y - b.y) <= tolerance;
+}
+
+// The segment's downstream end is the one at meeting point `junction`.
+void orient(const Segment& segment, Search& record, long junction) {
+  const bool firstEnd = segment.first == junction;
+  record.down = firstEnd ? segment.first : segment.last;
+  record.up = firstEnd ? segment.last : segment.first;
 }
 
 ComPtr<IgvField> newField(const char* name, gvFieldType type, long width, long precision) {
@@ -52,7 +46,7 @@ ComPtr<IgvField> newField(const char* name, gvFieldType type, long width, long p
 }  // namespace
 
 void ShpNetwork::doBuild(IgvShapefile* sf, LONG ShapeIndex, LONG FinalPointIndex,
-                         DOUBLE Tolerance, gvAmbiguityResolution, LONG& retval) {
+                         DOUBLE Tolerance, gvAmbiguityResolution ar, LONG& retval) {
   if (!sf) return common_.recordError(kParameterWasNull);
   gvShpfileType sfType = gvSHP_NULLSHAPE;
   sf->get_ShapefileType(&sfType);
@@ -120,14 +114,23 @@ void ShpNetwork::doBuild(IgvShapefile* sf, LONG ShapeIndex, LONG FinalPointIndex
   MinHeap heap;
   heap.push({ShapeIndex, 0});
   long networkCount = 0;
+  std::vector<long> finalised;
   while (!heap.empty()) {
     const long c = heap.pop().shape;
     Search& sc = search[c];
     if (sc.finalised) continue;
     sc.finalised = true;
+    sc.order = networkCount;
+    finalised.push_back(c);
     ++networkCount;
     if (!sc.candidates.empty()) {
-      search[sc.candidates.front()].ups.push_back(c);
+      const long parent = chooseParent(ar, c, segments, search);
+      sc.parent = parent;
+      // The segment drains through the end it shares with its parent; with
+      // candidates at both ends the chosen one decides its upstream end,
+      // from which the search goes on.
+      orient(segments[c], sc, search[parent].up);
+      search[parent].ups.push_back(c);
       if (sc.candidates.size() > 1) ambiguousInput.push_back(c);
     }
     const double u = sc.distance + segments[c].length;
@@ -137,15 +140,15 @@ void ShpNetwork::doBuild(IgvShapefile* sf, LONG ShapeIndex, LONG FinalPointIndex
       if (sj.distance < 0 || u < sj.distance) {
         sj.candidates.assign(1, c);
         sj.distance = u;
-        const bool firstEnd = segments[j].first == sc.up;
-        sj.down = firstEnd ? segments[j].first : segments[j].last;
-        sj.up = firstEnd ? segments[j].last : segments[j].first;
+        orient(segments[j], sj, sc.up);
         heap.push({j, u});
       } else if (u == sj.distance) {
         sj.candidates.push_back(c);
       }
     }
   }
+
+  if (ar == gvDISTANCE_TO_OUTLET) preferLongestUpstream(ambiguousInput, finalised, segments, search);
 
   // The network shapefile: NET_ID and NET_DID, then the input's fields.
   ComPtr<IgvShapefile> out;

@@ -135,7 +135,7 @@ class NetworkTest : public ::testing::Test {
                               LONG& ambiguous) {
     auto net = make<IgvShpNetwork>("Gvanalysis.gvShpNetwork");
     ambiguous = -7;
-    net->Build(sf, outlet, finalPoint, tolerance, gvZ, nullptr, &ambiguous);
+    net->Build(sf, outlet, finalPoint, tolerance, gvNO_RESOLUTION, nullptr, &ambiguous);
     return net;
   }
 
@@ -271,6 +271,59 @@ TEST_F(NetworkTest, EqualDistancesAreListedAsAmbiguous) {
   net->get_AmbigShapeIndex(1, &index);
   EXPECT_EQ(index, -1);
   EXPECT_EQ(lastError(net.get()), 1);
+}
+
+// Segment 8 reaches the outlet through three segments at flow distance 100,
+// each the choice of one rule: 2 is found first (its downstream end lies at
+// 30), 4 continues 8's southward flow, and 6 ends where the long stream 7
+// joins.
+TEST_F(NetworkTest, AmbiguityRulesChooseTheirCandidate) {
+  const std::vector<Line> shapes = {
+      {{0, 0}, {10, 0}},                              // 0 outlet
+      {{10, 0}, {10, 10}, {20, 10}},                  // 1
+      {{20, 10}, {20, 50}, {50, 50}},                 // 2 flows west away from (50,50)
+      {{10, 0}, {50, 0}, {50, 30}},                   // 3
+      {{50, 30}, {50, 50}},                           // 4 flows south
+      {{10, 0}, {40, 40}},                            // 5
+      {{40, 40}, {60, 40}, {60, 50}, {50, 50}},       // 6 flows east
+      {{40, 40}, {40, 100}},                          // 7 the long tributary of 6's stream
+      {{50, 50}, {50, 60}},                           // 8 flows south into (50,50)
+  };
+  struct Case {
+    gvAmbiguityResolution rule;
+    long parentCode;
+  } cases[] = {{gvNO_RESOLUTION, 102}, {gvZ, 104}, {gvDISTANCE_TO_OUTLET, 106}, {
+                   static_cast<gvAmbiguityResolution>(9), 102}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rule);
+    auto in = lines(shapes);
+    auto net = make<IgvShpNetwork>("Gvanalysis.gvShpNetwork");
+    LONG ambiguous = -1;
+    net->Build(in.get(), 0, 0, 0.01, c.rule, nullptr, &ambiguous);
+    ASSERT_EQ(ambiguous, 1);
+    LONG index = -1;
+    net->get_AmbigShapeIndex(0, &index);
+    auto sf = networkShapefile(net.get());
+    ASSERT_TRUE(sf);
+    EXPECT_EQ(cellLong(sf.get(), 2, index), 108);
+    ASSERT_TRUE(moveTo(net.get(), index));
+    EXPECT_DOUBLE_EQ(distance(net.get(), 0), 100);
+    const long p = parent(net.get());
+    EXPECT_EQ(cellLong(sf.get(), 2, p), c.parentCode);
+    EXPECT_EQ(cellLong(sf.get(), 1, index), p);
+    const XY first = point(sf.get(), index, 0);
+    EXPECT_DOUBLE_EQ(first.y, 50);  // stored downstream end first
+    // The result is a network Open accepts, every segment in it.
+    auto again = make<IgvShpNetwork>("Gvanalysis.gvShpNetwork");
+    VARIANT_BOOL ok = VARIANT_FALSE;
+    again->Open(sf.get(), nullptr, &ok);
+    ASSERT_TRUE(ok) << lastError(again.get());
+    EXPECT_EQ(size(again.get()), 9);
+    moveTo(again.get(), p);
+    LONG ups = -1;
+    again->get_NumDirectUps(&ups);
+    EXPECT_EQ(ups, 1);  // the segment hangs from its new parent alone
+  }
 }
 
 TEST_F(NetworkTest, ShapeWhoseEndsShareOneMeetingPointIsNotItsOwnNeighbour) {

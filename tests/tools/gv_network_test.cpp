@@ -34,6 +34,14 @@ TEST_F(NetworkToolTest, BuildCheckInfo) {
   EXPECT_EQ(badOutlet.status, 1);
   EXPECT_EQ(badOutlet.err, "gv: error 1: Index Out of Bounds\n");
   EXPECT_EQ(runGv({"network", "build", data("eberly_net.shp"), dir_.file("y.shp")}).status, 2);
+  // Every rule is accepted by name; eberly_net has no equally distant parents.
+  for (const char* rule : {"first", "straight", "longest"}) {
+    const GvRun ruled = runGv({"network", "build", data("eberly_net.shp"), dir_.file(std::string(rule) + ".shp"),
+                               "--outlet", "0", "--tolerance", "1", "--ambiguity", rule, "--json"});
+    EXPECT_EQ(ruled.out, built.out) << rule << ruled.err;
+  }
+  EXPECT_EQ(runGv({"network", "build", data("eberly_net.shp"), dir_.file("r.shp"), "--outlet", "0",
+                   "--ambiguity", "lowest"}).status, 2);
 
   const std::string grid = dir_.file("d8.asc");
   const GvRun d8 = runGv({"d8", out, grid, "--cellsize", "2"});

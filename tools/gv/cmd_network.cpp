@@ -1,6 +1,6 @@
 // gv network build|check|info: stream networks through gvShpNetwork.
 //   build IN.shp OUT.shp --outlet INDEX [--final-point first|last]
-//         [--tolerance T] [--ambiguity first] [--json]
+//         [--tolerance T] [--ambiguity first|straight|longest] [--json]
 //   check NET.shp
 //   info NET.shp [--json]
 #include <cerrno>
@@ -38,6 +38,20 @@ bool wholeNumber(const std::string& text, long& value) {
   errno = 0;
   value = std::strtol(text.c_str(), &end, 10);
   return errno == 0 && end && *end == '\0';
+}
+
+// The choice among equally distant parents by its name on the command line.
+bool ambiguityRule(const std::string& name, gvAmbiguityResolution& rule) {
+  static const struct {
+    const char* name;
+    gvAmbiguityResolution rule;
+  } kRules[] = {{"first", gvNO_RESOLUTION}, {"straight", gvZ}, {"longest", gvDISTANCE_TO_OUTLET}};
+  for (const auto& entry : kRules)
+    if (name == entry.name) {
+      rule = entry.rule;
+      return true;
+    }
+  return false;
 }
 
 ComPtr<IgvShpNetwork> newNetwork() {
@@ -113,9 +127,10 @@ int runBuild(const Command& self, Args rest) {
     if (missing || !number(toleranceText, tolerance) || tolerance < 0)
       return usage(self, "--tolerance needs a number of 0 or more");
   }
+  gvAmbiguityResolution rule = gvNO_RESOLUTION;
   if (takeOption(rest, "--ambiguity", ambiguityText, missing) || missing) {
-    if (missing || ambiguityText != "first")
-      return usage(self, "--ambiguity: only 'first' (the first candidate found) is available");
+    if (missing || !ambiguityRule(ambiguityText, rule))
+      return usage(self, "--ambiguity is first, straight or longest");
   }
   if (rest.size() != 2) return usage(self, "expected IN.shp and OUT.shp");
   if (checkInput(rest[0]) != kExitOk) return kExitFailure;
@@ -134,7 +149,7 @@ int runBuild(const Command& self, Args rest) {
   ComPtr<IgvShpNetwork> network = newNetwork();
   if (!network) return kExitFailure;
   LONG ambiguous = 0;
-  network->Build(input.get(), outlet, finalPoint, tolerance, gvZ, &reporter, &ambiguous);
+  network->Build(input.get(), outlet, finalPoint, tolerance, rule, &reporter, &ambiguous);
   reporter.finishBar();
   ComPtr<IgvShapefile> result;
   network->get_Shapefile(result.put());

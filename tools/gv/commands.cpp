@@ -134,14 +134,17 @@ const std::vector<Command>& commands() {
        &runPolygonize},
       {"network",
        "network build IN.shp OUT.shp --outlet INDEX [--final-point first|last] [--tolerance T] "
-       "[--ambiguity first] [--json] | network check NET.shp | network info NET.shp [--json]",
+       "[--ambiguity first|straight|longest] [--json] | network check NET.shp | network info NET.shp "
+       "[--json]",
        "build, check or describe a stream network",
        "build: connects the polyline segments of IN.shp whose ends lie within T of each other on\n"
        "both axes (default 0), drains them to the outlet segment INDEX (its first or last point,\n"
        "default first, is the outlet point) by the shortest flow distance, and saves OUT.shp with\n"
        "every segment downstream end first and the fields NET_ID and NET_DID before IN's fields.\n"
        "Prints the network size and the network indices of the segments that had two equally\n"
-       "distant parents (the first found is taken); --json prints {\"size\", \"ambiguous\"}.\n"
+       "distant parents; --json prints {\"size\", \"ambiguous\"}. --ambiguity chooses among such\n"
+       "parents: first (default) the first found, straight the one that continues the segment's\n"
+       "flow most straightly, longest the longest one (its downstream end nearest the outlet).\n"
        "check: opens NET.shp as a network and verifies it (fields, parents, no loop); exit 1 with\n"
        "the error line when it fails. info: network size, total length, the longest distance to\n"
        "the outlet of a segment's upstream end and the number of headwater segments; --json keys\n"
