@@ -1,12 +1,18 @@
 #include "network/meeting_points.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 namespace gv::analysis::network {
 
+// Any cell at least as large as the tolerance finds every match; a floor
+// keeps cells of a tiny tolerance from being so small that real coordinates
+// overflow the cell numbers and crowd into the outermost cells (one long
+// list scanned for every point).
 MeetingPoints::MeetingPoints(double tolerance)
-    : tolerance_(tolerance), cellSize_(tolerance > 0 && std::isfinite(tolerance) ? tolerance : 1.0) {}
+    : tolerance_(tolerance),
+      cellSize_(tolerance > 0 && std::isfinite(tolerance) ? std::max(tolerance, 1e-6) : 1.0) {}
 
 std::int64_t MeetingPoints::cellOf(double v) const {
   const double c = std::floor(v / cellSize_);

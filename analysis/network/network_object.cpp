@@ -100,12 +100,14 @@ void ShpNetwork::recomputeDistances() {
 // Every node must reach node 0 through its parents. A walk that meets a
 // node of the walk in progress has found a loop; nodes already known to
 // reach the outlet end a walk early, so the whole check is linear.
-bool ShpNetwork::everyNodeReachesOutlet() const {
+// Progress counts the nodes walked from.
+bool ShpNetwork::everyNodeReachesOutlet(gv::frame::ObjectProgress& progress) const {
   const std::size_t n = nodes_.size();
   std::vector<char> state(n, 0);  // 0 unknown, 1 on the current walk, 2 reaches the outlet
   if (n) state[0] = 2;
   std::vector<long> walk;
   for (std::size_t start = 0; start < n; ++start) {
+    progress.update(static_cast<std::int64_t>(start) + 1, static_cast<std::int64_t>(n));
     walk.clear();
     long i = static_cast<long>(start);
     while (state[i] == 0) {
@@ -170,7 +172,7 @@ void ShpNetwork::doOpen(IgvShapefile* sf, VARIANT_BOOL& retval) {
   for (long i = 1; i < count; ++i) nodes_[nodes_[i].parent].ups.push_back(i);
 
   progress.phase("gvShpNetwork::Verifying Integrity of Network");
-  if (!everyNodeReachesOutlet()) {
+  if (!everyNodeReachesOutlet(progress)) {
     closeNetwork();
     return common_.recordError(kLoopInNetwork);
   }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "gv/frame/errors.h"
+#include "gv/frame/object_progress.h"
 #include "gv/frame/server.h"
 #include "gv/platform/com.h"
 #include "gv/typelib/gvanalysis_bases.h"
@@ -56,7 +57,7 @@ class ShpNetwork final : public gv::frame::ObjectBase<IgvShpNetwork> {
   bool editing();
   void closeNetwork();
   void recomputeDistances();
-  bool everyNodeReachesOutlet() const;
+  bool everyNodeReachesOutlet(gv::frame::ObjectProgress& progress) const;
   bool writeParent(long shape, long parent);
   void attach(long shape, long parent);
 

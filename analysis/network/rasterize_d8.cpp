@@ -5,6 +5,7 @@
 // segment crosses for long enough gets the code of the cell before it.
 #include <cmath>
 #include <deque>
+#include <limits>
 
 #include "d8/d8_code.h"
 #include "gv/frame/object_progress.h"
@@ -25,9 +26,9 @@ struct PathEntry {
 };
 
 // Nearest integer, halves upward.
-long roundHalfUp(double v) {
+double roundHalfUp(double v) {
   const double up = std::ceil(v);
-  return static_cast<long>(up - v > 0.5 ? std::floor(v) : up);
+  return up - v > 0.5 ? std::floor(v) : up;
 }
 
 VARIANT shortValue(SHORT value) {
@@ -83,6 +84,9 @@ class Burner {
 
   void sampleStep(const Point3& a, const Point3& b) {
     const double dx = b.x - a.x, dy = b.y - a.y;
+    // A step to or from a point at infinity lies in no cell, and sampling it
+    // would never end.
+    if (!std::isfinite(dx) || !std::isfinite(dy)) return;
     const double sx = dx > 0 ? s_ : -s_, sy = dy > 0 ? s_ : -s_;
     if (dx == 0) {
       double y = a.y;
@@ -179,10 +183,15 @@ void ShpNetwork::doRasterizeD8(VARIANT_BOOL UseNetworkBounds, IgvHeader* Header,
       box->get_xMax(&xMax);
       box->get_yMax(&yMax);
     }
+    // A size beyond what a grid can count would be cut to some other size:
+    // such a grid cannot be made.
+    const double cols = roundHalfUp((xMax - xMin) / c) + 1, rows = roundHalfUp((yMax - yMin) / c) + 1;
+    constexpr double kMostCells = std::numeric_limits<LONG>::max();
+    if (!(cols <= kMostCells && rows <= kMostCells)) return common_.recordError(kGridNotInitialized);
     header->put_dX(c);
     header->put_dY(c);
-    header->put_NumberCols(roundHalfUp((xMax - xMin) / c) + 1);
-    header->put_NumberRows(roundHalfUp((yMax - yMin) / c) + 1);
+    header->put_NumberCols(static_cast<LONG>(cols));
+    header->put_NumberRows(static_cast<LONG>(rows));
     header->put_XllCenter(xMin);
     header->put_YllCenter(yMin);
   }
@@ -217,6 +226,7 @@ void ShpNetwork::doRasterizeD8(VARIANT_BOOL UseNetworkBounds, IgvHeader* Header,
       continue;
     burner.burn(points);
   }
+  progress.update(total, total);  // the grid is complete
   retval = grid.detach();
 }
 

@@ -23,7 +23,7 @@ long scan(std::vector<P>& list, double x, double y, double tolerance) {
 }
 
 TEST(MeetingPoints, SameAsTheListScan) {
-  for (double tolerance : {0.0, 0.5, 1.0, 3.0}) {
+  for (double tolerance : {0.0, 1e-9, 0.5, 1.0, 3.0}) {
     SCOPED_TRACE(tolerance);
     std::mt19937 random(7);
     // Coordinates on a coarse lattice so that many ends lie exactly on the

@@ -10,6 +10,7 @@
 #include "gv/typelib/gvanalysis.h"
 #include "gv/typelib/gvfeature.h"
 #include "gv/typelib/gvtable.h"
+#include "cell_size_header.h"
 #include "test_support.h"
 
 namespace gv::test {
@@ -340,6 +341,90 @@ TEST_F(NetworkTest, ShapeWhoseEndsShareOneMeetingPointIsNotItsOwnNeighbour) {
   EXPECT_EQ(ups, 2);
 }
 
+// Stream files as users bring them: each gives the network a hydrologist
+// draws (every shape by its CODE, with its parent's CODE and its downstream
+// end, in network order) or a clear code; the result passes Open and burns.
+TEST_F(NetworkTest, AwkwardStreamInputs) {
+  struct Row {
+    long code, parentCode;
+    XY first;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Line> shapes;
+    long finalPoint;
+    double tolerance;
+    long code;  // 0: built
+    long ambiguous;
+    std::vector<Row> rows;
+  } cases[] = {
+      {"every line stored upstream end first",
+       {{{10, 0}, {0, 0}}, {{25, 5}, {20, 0}}, {{20, 0}, {10, 0}}},
+       1, 0.1, 0, 0,
+       {{100, -1, {0, 0}}, {102, 100, {10, 0}}, {101, 102, {20, 0}}}},
+      {"an end just outside the tolerance",
+       {{{0, 0}, {10, 0}}, {{10.1001, 0.05}, {20, 5}}},
+       0, 0.1, 0, 0, {{100, -1, {0, 0}}}},
+      {"an end just inside the tolerance",
+       {{{0, 0}, {10, 0}}, {{10.0999, -0.0999}, {20, 5}}},
+       0, 0.1, 0, 0, {{100, -1, {0, 0}}, {101, 100, {10.0999, -0.0999}}}},
+      {"a tributary touching its parent between the parent's ends",
+       {{{0, 0}, {5, 0}, {10, 0}}, {{5, 0}, {5, 8}}},
+       0, 0.1, 0, 0, {{100, -1, {0, 0}}}},
+      {"a braid: two channels of different lengths between two points",
+       {{{0, 0}, {10, 0}}, {{10, 0}, {20, 0}}, {{10, 0}, {15, 6}, {20, 0}}, {{20, 0}, {30, 0}}},
+       0, 0.1, 0, 0,
+       {{100, -1, {0, 0}}, {101, 100, {10, 0}}, {102, 100, {10, 0}}, {103, 101, {20, 0}}}},
+      {"a braid of two channels of one length: the segment above is ambiguous",
+       {{{0, 0}, {10, 0}}, {{10, 0}, {15, 5}, {20, 0}}, {{10, 0}, {15, -5}, {20, 0}}, {{30, 0}, {20, 0}}},
+       0, 0.1, 0, 1,
+       {{100, -1, {0, 0}}, {101, 100, {10, 0}}, {102, 100, {10, 0}}, {103, 101, {20, 0}}}},
+      // Equal distances leave the heap as its sift rules say: 1, then 3
+      // (moved to the root when 1 left), then 2.
+      {"three inflows at one point",
+       {{{0, 0}, {10, 0}}, {{10, 0}, {20, 5}}, {{10, 0}, {20, 0}}, {{10, 0}, {20, -5}}},
+       0, 0.1, 0, 0,
+       {{100, -1, {0, 0}}, {101, 100, {10, 0}}, {103, 100, {10, 0}}, {102, 100, {10, 0}}}},
+      {"a line drawn through the outlet point is not upstream of it",
+       {{{0, 0}, {10, 0}}, {{-10, 0}, {0, 0}}},
+       0, 0.1, 0, 0, {{100, -1, {0, 0}}}},
+      {"an outlet whose ends lie within the tolerance", {{{0, 0}, {0.05, 0.05}}}, 0, 0.1, 1008, 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto in = lines(c.shapes);
+    auto net = make<IgvShpNetwork>("Gvanalysis.gvShpNetwork");
+    LONG ambiguous = -1;
+    net->Build(in.get(), 0, c.finalPoint, c.tolerance, gvNO_RESOLUTION, nullptr, &ambiguous);
+    EXPECT_EQ(lastError(net.get()), c.code);
+    auto sf = networkShapefile(net.get());
+    if (c.code != 0) {
+      EXPECT_FALSE(sf);
+      continue;
+    }
+    ASSERT_TRUE(sf);
+    EXPECT_EQ(ambiguous, c.ambiguous);
+    ASSERT_EQ(numShapes(sf.get()), static_cast<long>(c.rows.size()));
+    for (long i = 0; i < static_cast<long>(c.rows.size()); ++i) {
+      const Row& r = c.rows[i];
+      SCOPED_TRACE(r.code);
+      EXPECT_EQ(cellLong(sf.get(), 2, i), r.code);
+      const long p = cellLong(sf.get(), 1, i);
+      EXPECT_EQ(p < 0 ? -1 : cellLong(sf.get(), 2, p), r.parentCode);
+      const XY first = point(sf.get(), i, 0);
+      EXPECT_DOUBLE_EQ(first.x, r.first.x);
+      EXPECT_DOUBLE_EQ(first.y, r.first.y);
+    }
+    auto again = make<IgvShpNetwork>("Gvanalysis.gvShpNetwork");
+    VARIANT_BOOL ok = VARIANT_FALSE;
+    again->Open(sf.get(), nullptr, &ok);
+    EXPECT_TRUE(ok) << lastError(again.get());
+    ComPtr<IgvGrid> grid;
+    again->RasterizeD8(VARIANT_TRUE, nullptr, 1.0, nullptr, grid.put());
+    EXPECT_TRUE(grid) << lastError(again.get());
+  }
+}
+
 TEST_F(NetworkTest, ReparentingMovesTheSubtreeAndItsDistances) {
   auto in = lines(kTree);
   LONG ambiguous = -1;
@@ -621,6 +706,10 @@ TEST_F(D8Test, LoopsAreCutOutAndTributariesKeepTheirParentsJoiningCell) {
   } cases[] = {
       // Out to cell 2 and back into cell 1: cell 2 drops out of the path.
       {"doubling back", {{{15, 15}, {75, 15}, {45, 15}}}, {{-1, 5, -1}}},
+      // Crossing x = 30 at y = 31, the line clips the north-west cell by one
+      // sample, less than 30/2 - 1: that cell stays -1 and the north-east
+      // one is coded south-west, across it, to the outlet's cell.
+      {"corner clip", {{{15, 15}, {45, 47}}}, {{-1, 6}, {-1, -1}}},
       // The tributary runs back west inside its parent's cells 2 and 1 and
       // turns north: the first shared cell keeps the parent's code, the
       // next is coded toward it.
@@ -655,6 +744,27 @@ TEST_F(D8Test, RefusalsAndTheCallersHeaderKept) {
   EXPECT_EQ(lastError(net.get()), 9);
   net->RasterizeD8(VARIANT_FALSE, nullptr, 30.0, nullptr, grid.put());
   EXPECT_EQ(lastError(net.get()), 2);
+  // A header's cell sizes: the smaller one decides, and names itself.
+  struct Sizes {
+    double dx, dy;
+    long code;
+  } sizes[] = {{0, 30, 604}, {30, -1, 603}, {-2, -1, 604}, {-1, -2, 603}};
+  for (const Sizes& c : sizes) {
+    SCOPED_TRACE(c.code);
+    CellSizeHeader bad(c.dx, c.dy);
+    RecordingCallback callback;
+    ComPtr<IgvGrid> none;
+    net->RasterizeD8(VARIANT_FALSE, &bad, 30.0, &callback, none.put());
+    EXPECT_FALSE(none);
+    EXPECT_EQ(callback.errorCodes(), std::vector<long>{c.code});
+    EXPECT_EQ(lastError(net.get()), c.code);
+  }
+  // Cells too small to count in a grid's size: no grid, never one of
+  // another size.
+  net->RasterizeD8(VARIANT_TRUE, nullptr, 1e-9, nullptr, grid.put());
+  EXPECT_FALSE(grid);
+  EXPECT_EQ(lastError(net.get()), 401);
+
   auto h = make<IgvHeader>("Gvraster.gvHeader");
   h->put_dX(30);
   h->put_dY(30);
@@ -678,6 +788,52 @@ TEST_F(D8Test, RefusalsAndTheCallersHeaderKept) {
   VariantChangeType(&asLong, &kept, 0, VT_I4);
   EXPECT_EQ(asLong.lVal, -9999);
   VariantClear(&kept);
+}
+
+// Each operation reports rising percentages per phase under its own
+// messages and ends at 100; failures reach the callback given.
+TEST_F(D8Test, ProgressRisesToOneHundredInEveryOperation) {
+  auto in = lines(kTree);
+  auto net = make<IgvShpNetwork>("Gvanalysis.gvShpNetwork");
+  using Phases = std::vector<std::string>;
+  auto check = [](const RecordingCallback& callback, const Phases& phases) {
+    Phases seen;
+    long last = -1;
+    for (const auto& e : callback.events) {
+      ASSERT_FALSE(e.isError) << e.number;
+      if (seen.empty() || seen.back() != e.message) {
+        seen.push_back(e.message);
+      } else {
+        EXPECT_GT(e.number, last) << e.message;
+      }
+      last = e.number;
+    }
+    EXPECT_EQ(seen, phases);
+    ASSERT_FALSE(callback.events.empty());
+    EXPECT_EQ(callback.events.back().number, 100);
+  };
+  RecordingCallback building;
+  LONG ambiguous = -1;
+  net->Build(in.get(), 0, 1, 0.1, gvNO_RESOLUTION, &building, &ambiguous);
+  check(building, {"gvShpNetwork::Build", "gvShpNetwork::Copying Shapefile"});
+
+  auto sf = networkShapefile(net.get());
+  RecordingCallback opening;
+  VARIANT_BOOL ok = VARIANT_FALSE;
+  net->Open(sf.get(), &opening, &ok);
+  ASSERT_TRUE(ok);
+  check(opening, {"gvShpNetwork::Open", "gvShpNetwork::Verifying Integrity of Network"});
+
+  RecordingCallback burning;
+  ComPtr<IgvGrid> grid;
+  net->RasterizeD8(VARIANT_TRUE, nullptr, 1.0, &burning, grid.put());
+  ASSERT_TRUE(grid);
+  check(burning, {"gvShpNetwork::RasterizeD8"});
+  EXPECT_EQ(burning.events.front().number, 0);
+
+  RecordingCallback refused;
+  net->Build(in.get(), 0, 0, 12.0, gvNO_RESOLUTION, &refused, &ambiguous);
+  EXPECT_EQ(refused.errorCodes(), std::vector<long>{1008});
 }
 
 }  // namespace

@@ -50,6 +50,31 @@ TEST_F(NetworkToolTest, BuildCheckInfo) {
   EXPECT_EQ(text.rfind("NCOLS 12\nNROWS 5\n", 0), 0u) << text;
   EXPECT_NE(text.find("NODATA_VALUE -1\n"), std::string::npos) << text;
   EXPECT_EQ(runGv({"d8", out, grid, "--cellsize", "0"}).status, 2);
+
+  // --like takes another grid's cells (here 1 unit, 25 x 12 from -1.5, 0)
+  // and leaves that grid as it was.
+  const std::string like = dir_.file("like.asc");
+  const std::string likeText = "NCOLS 25\nNROWS 12\nXLLCENTER -1.5\nYLLCENTER 0\nCELLSIZE 1\nNODATA_VALUE -9999\n" +
+                               [] {
+                                 std::string rows;
+                                 for (int r = 0; r < 12; ++r) {
+                                   for (int c = 0; c < 25; ++c) rows += c ? " 0" : "0";
+                                   rows += "\n";
+                                 }
+                                 return rows;
+                               }();
+  writeFile(like, likeText);
+  const std::string liked = dir_.file("liked.asc");
+  const GvRun d8like = runGv({"d8", out, liked, "--like", like});
+  ASSERT_EQ(d8like.status, 0) << d8like.err;
+  const std::string likedText = readFile(liked);
+  EXPECT_EQ(likedText.rfind("NCOLS 25\nNROWS 12\n", 0), 0u) << likedText;
+  EXPECT_NE(likedText.find("CELLSIZE 1\n"), std::string::npos) << likedText;
+  EXPECT_NE(likedText.find("NODATA_VALUE -1\n"), std::string::npos) << likedText;
+  EXPECT_NE(likedText.find(" 5"), std::string::npos) << likedText;  // some cell drains west
+  EXPECT_EQ(readFile(like), likeText);
+  EXPECT_EQ(runGv({"d8", out, liked, "--like", like, "--cellsize", "2"}).status, 2);
+  EXPECT_EQ(runGv({"d8", out, dir_.file("z.asc"), "--like", dir_.file("missing.asc")}).status, 1);
   EXPECT_EQ(runGv({"d8", data("eberly_net.shp"), grid}).status, 1);
 
   if (haveTool("ogrinfo")) {

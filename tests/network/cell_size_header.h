@@ -1,0 +1,59 @@
+// A header of a client's own making whose cell sizes may be 0 or less
+// (gvraster's gvHeader refuses such sizes, so only another implementation
+// of IgvHeader can hand them over). Only its sizes answer; it lives on the
+// caller's stack.
+#pragma once
+
+#include "gv/typelib/gvraster.h"
+
+namespace gv::test {
+
+class CellSizeHeader final : public IgvHeader {
+ public:
+  CellSizeHeader(double dx, double dy) : dx_(dx), dy_(dy) {}
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
+    if (!object) return E_POINTER;
+    *object = nullptr;
+    if (riid != IID_IUnknown && riid != IID_IDispatch && riid != IgvHeader::uuid) return E_NOINTERFACE;
+    *object = static_cast<IgvHeader*>(this);
+    return S_OK;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE get_dX(DOUBLE* pVal) override { return *pVal = dx_, S_OK; }
+  HRESULT STDMETHODCALLTYPE get_dY(DOUBLE* pVal) override { return *pVal = dy_, S_OK; }
+  HRESULT STDMETHODCALLTYPE get_NumberCols(LONG*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE put_NumberCols(LONG) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_NumberRows(LONG*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE put_NumberRows(LONG) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_NodataValue(VARIANT*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE put_NodataValue(VARIANT) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE put_dX(DOUBLE) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE put_dY(DOUBLE) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_XllCenter(DOUBLE*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE put_XllCenter(DOUBLE) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_YllCenter(DOUBLE*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE put_YllCenter(DOUBLE) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_Projection(BSTR*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE put_Projection(BSTR) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_Notes(BSTR*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE put_Notes(BSTR) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_LastErrorCode(LONG*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_ErrorMsg(LONG, BSTR*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_GlobalCallback(IgvCallback**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE put_GlobalCallback(IgvCallback*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_Key(BSTR*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE put_Key(BSTR) override { return E_NOTIMPL; }
+
+ private:
+  double dx_, dy_;
+};
+
+}  // namespace gv::test
