@@ -61,6 +61,7 @@ py::object libraryIdle(const std::string& path) {
 PYBIND11_MODULE(_gv, m) {
   m.doc() = "native half of the gv module";
   gvpy::defineObject(m);
+  Py_AtExit(&gvpy::Object::forgetInterpreter);
   m.def("create", &create, "CoCreateInstance by programmatic or braced class identifier: (hresult, Object)");
   m.def("clsid_of", &clsidOf, "the braced class identifier of a programmatic identifier, or None");
   m.def("registry_value", &registryValue, py::arg("key"), py::arg("name") = "",

@@ -14,13 +14,26 @@ namespace gvpy {
 
 std::atomic<long> Object::live_{0};
 
+namespace {
+// Set by Python at the very end of its finalisation (Py_AtExit), when no
+// Python call may be made any more: releasing takes the apartment lock,
+// which lets the GIL go.
+std::atomic<bool> interpreterGone{false};
+}  // namespace
+
+void Object::forgetInterpreter() { interpreterGone = true; }
+
 Object::Object(IDispatch* dispatch) : dispatch_(dispatch) {
   if (dispatch_) ++live_;
 }
 
 Object::~Object() {
   if (!dispatch_) return;
-  if (!Py_IsInitialized()) return;  // the libraries may be gone already
+  // Objects still held when Python finalises (module globals) are released
+  // then, while the libraries are loaded, so that they close their files and
+  // free what they hold; only one dropped after the interpreter has gone is
+  // left to the end of the process.
+  if (interpreterGone) return;
   release();
 }
 

@@ -25,6 +25,8 @@ class Object {
   // Drops the reference now; calls afterwards fail with E_POINTER.
   void release();
   static long live() { return live_.load(); }
+  // Called once Python has finalised (registered with Py_AtExit).
+  static void forgetInterpreter();
 
  private:
   IDispatch* dispatch_;

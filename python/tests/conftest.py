@@ -1,6 +1,7 @@
 """Every test runs against a throwaway registry holding the five libraries
 and the test-only servers, made before gv is imported."""
 
+import gc
 import os
 import subprocess
 import tempfile
@@ -22,6 +23,29 @@ subprocess.run([os.path.join(BIN, 'gv'), 'register', *LIBRARIES, *SERVERS], chec
 import gv  # noqa: E402
 
 gv.load_descriptions(os.environ['GV_TEST_DESCRIPTIONS'])
+
+
+def _left_alive():
+    """Proxies and callbacks the module holds, and the libraries that still
+    have a live object, factory or lock."""
+    gc.collect()
+    busy = [p for p in LIBRARIES + SERVERS if gv.library_idle(p) is False]
+    return gv.live_objects(), gv._gv.live_callbacks(), busy
+
+
+@pytest.fixture(autouse=True)
+def nothing_left_alive(request):
+    """Every test releases what it made (checked after its other fixtures
+    are torn down)."""
+    objects, callbacks, busy = _left_alive()
+    yield
+    # The test's arguments are the fixtures' values, kept by pytest until
+    # after the last teardown: the test is over, they go now.
+    request.node.funcargs.clear()
+    after_objects, after_callbacks, after_busy = _left_alive()
+    assert after_objects <= objects, 'proxies left alive'
+    assert after_callbacks <= callbacks, 'callbacks still held by objects'
+    assert set(after_busy) <= set(busy), f'live objects left in {sorted(set(after_busy) - set(busy))}'
 
 
 @pytest.fixture
