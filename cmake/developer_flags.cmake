@@ -5,7 +5,11 @@ target_compile_options(gv_developer_flags INTERFACE -Wall -Wextra)
 if(GV_WERROR)
   target_compile_options(gv_developer_flags INTERFACE -Werror)
 endif()
-if(GV_SANITIZE)
+if(GV_SANITIZE STREQUAL "thread")
+  # -DGV_SANITIZE=thread: ThreadSanitizer, run by hand (build-tsan), not in CI.
+  target_compile_options(gv_developer_flags INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+  target_link_options(gv_developer_flags INTERFACE -fsanitize=thread)
+elseif(GV_SANITIZE)
   target_compile_options(gv_developer_flags INTERFACE
     -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(gv_developer_flags INTERFACE -fsanitize=address,undefined)

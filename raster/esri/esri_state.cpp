@@ -1,7 +1,9 @@
 // The use count and the life of the loaded library.
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <system_error>
 
@@ -14,10 +16,14 @@ namespace gv::raster {
 
 namespace {
 
+// Every engine grid of every thread registers a use, so the count and the
+// loading are guarded; ESRI's own functions are called from one thread only
+// (the library is not known to be thread-safe).
 struct EsriState {
+  std::mutex mutex;
   long useCount = 0;
   esri::LoadedLibrary library;
-  bool ready = false;
+  std::atomic<bool> ready{false};
   esri::FunctionTable table;
   std::string directory;
   std::string previousWorkingDirectory;
@@ -79,6 +85,7 @@ void locateAndSetUp(EsriState& s) {
 
 void esriRegisterUse() {
   EsriState& s = state();
+  std::lock_guard lock(s.mutex);
   ++s.useCount;
   if (s.ready) return;
   try {
@@ -91,6 +98,7 @@ void esriRegisterUse() {
 
 void esriReleaseUse() {
   EsriState& s = state();
+  std::lock_guard lock(s.mutex);
   if (s.useCount <= 0) return;
   if (--s.useCount > 0) return;
   if (s.ready && s.table.GridIOExit) s.table.GridIOExit();
