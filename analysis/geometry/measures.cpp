@@ -7,8 +7,12 @@ namespace gv::analysis::geometry {
 
 double pathLength(std::span<const XY> points) {
   double total = 0;
-  for (std::size_t k = 1; k < points.size(); ++k)
-    total += std::hypot(points[k].x - points[k - 1].x, points[k].y - points[k - 1].y);
+  // sqrt(dx * dx + dy * dy) as the rules write it (hypot may differ in the
+  // last bit, and lengths are compared to the bit).
+  for (std::size_t k = 1; k < points.size(); ++k) {
+    const double dx = points[k].x - points[k - 1].x, dy = points[k].y - points[k - 1].y;
+    total += std::sqrt(dx * dx + dy * dy);
+  }
   return total;
 }
 

@@ -45,8 +45,8 @@ IgvGrid* gridToGrid(frame::CommonState& common, IgvGrid* grid, gvDataType outTyp
   gv::platform::Variant value;
   for (long r = 0; r < shape.rows; ++r) {
     if (in.byRows() && target.byRows()) {
-      for (long c = 0; c < shape.columns; ++c)
-        progress.update(c + static_cast<std::int64_t>(r) * shape.columns, total);
+      // Reports before cells 0 ... columns - 1 of the row.
+      progress.updateEach(static_cast<std::int64_t>(r) * shape.columns - 1, shape.columns, total);
       in.read(r, 0, shape.columns, row.data());
       target.write(r, 0, shape.columns, row.data());
       continue;

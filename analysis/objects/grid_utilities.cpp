@@ -33,28 +33,32 @@ bool gridReplace(frame::CommonState& common, IgvGrid* grid, const VARIANT& oldVa
   // Value turns NewValue into a double before the cell type; through the
   // row companion that double is written in runs of matching cells. A
   // NewValue that is no number goes to Value for every match, so the grid
-  // records its own refusal each time, as it always did.
+  // records its own refusal each time, as it always did. The percentages are
+  // those of a report after each cell; with runs a row's reports follow its
+  // writes.
   double replacement = 0;
   const bool inRuns = cells.byRows() && frame::variantToDouble(newValue, replacement);
   std::vector<double> replacements(inRuns ? columns : 0, replacement);
   VARIANT given = newValue;  // put takes its VARIANT by value; the caller keeps ownership
   for (long r = 0; r < shape.rows; ++r) {
     cells.read(r, 0, shape.columns, row.data());
-    long runStart = -1;
-    for (long c = 0; c < shape.columns; ++c) {
-      const bool match = row[static_cast<std::size_t>(c)] == old;
-      if (inRuns) {
-        if (match && runStart < 0) runStart = c;
-        if (!match && runStart >= 0) {
-          cells.write(r, runStart, c - runStart, replacements.data());
-          runStart = -1;
-        }
-      } else if (match) {
-        grid->put_Value(static_cast<LONG>(c), static_cast<LONG>(r), given);
+    const std::int64_t rowStart = static_cast<std::int64_t>(shape.columns) * r;
+    if (!inRuns) {
+      for (long c = 0; c < shape.columns; ++c) {
+        if (row[static_cast<std::size_t>(c)] == old)
+          grid->put_Value(static_cast<LONG>(c), static_cast<LONG>(r), given);
+        progress.update(rowStart + c, total);
       }
-      progress.update(c + static_cast<std::int64_t>(shape.columns) * r, total);
+      continue;
     }
-    if (runStart >= 0) cells.write(r, runStart, shape.columns - runStart, replacements.data());
+    for (long c = 0; c < shape.columns;) {
+      while (c < shape.columns && row[static_cast<std::size_t>(c)] != old) ++c;
+      const long runStart = c;
+      while (c < shape.columns && row[static_cast<std::size_t>(c)] == old) ++c;
+      if (c > runStart) cells.write(r, runStart, c - runStart, replacements.data());
+    }
+    // The reports of the row's cells, after the row (one division per row).
+    progress.updateEach(rowStart - 1, shape.columns, total);
   }
   return true;
 }

@@ -150,8 +150,10 @@ class MergeObject final : public frame::ObjectBase<IgvMerge> {
         in.read(r, 0, s.columns, row.data());
         const long targetRow = r + r0;
         if (targetRow >= 0 && targetRow < target.rows) writeRun(out, row, c0, targetRow, target.columns, nodata);
+        // Progress counts every cell, so no percentage is skipped however
+        // long the rows are.
+        progress.updateEach(done, s.columns, total);
         done += s.columns;
-        progress.update(done, total);
       }
     }
   }

@@ -1,5 +1,6 @@
 // gvGeneric's grid members and gvMerge's GridMerge through their interfaces.
 #include <cmath>
+#include <numeric>
 #include <vector>
 
 #include "grid_fixture.h"
@@ -100,7 +101,10 @@ TEST_F(GridUtilitiesTest, MergeOfOverlappingTilesFirstWinsExceptNodata) {
   EXPECT_EQ(cell(merged.get(), 14, 0), 2);     // only the second
   EXPECT_EQ(cell(merged.get(), 0, 14), 1);     // only the first
   EXPECT_EQ(cell(merged.get(), 14, 14), -9999);  // neither
-  EXPECT_EQ(progress.percents().back(), 100);
+  // 200 cells in rows of 10: every percentage from 1 to 100 once.
+  std::vector<long> every(100);
+  std::iota(every.begin(), every.end(), 1L);
+  EXPECT_EQ(progress.percents(), every);
   EXPECT_EQ(progress.events.back().message, "GridMerge");
 
   // With the first grid's corner cell inside the second grid's area.

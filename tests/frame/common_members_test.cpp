@@ -2,6 +2,9 @@
 // ErrorMsg, Key, GlobalCallback, the callback in effect, progress, results.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "gv/frame/errors.h"
 #include "gv/frame/progress.h"
 #include "widget_fixture.h"
@@ -183,6 +186,25 @@ TEST(ProgressTracker, GrowsOnlyAndHandlesOddTotals) {
   tracker.restart();
   tracker.update(int64_t{3} << 40, int64_t{4} << 40);
   EXPECT_EQ(seen.back(), 75);
+}
+
+TEST(ProgressTracker, UpdateEachReportsAsOneUpdatePerItem) {
+  // Runs of items of several lengths over totals that do and do not divide
+  // by 100: the reports of updateEach are those of update per item.
+  for (int64_t total : {7, 100, 250, 1009}) {
+    for (int64_t run : {1, 3, 10, 64}) {
+      std::vector<int> each, one;
+      gv::frame::ProgressTracker a([&](int p) { each.push_back(p); });
+      gv::frame::ProgressTracker b([&](int p) { one.push_back(p); });
+      for (int64_t done = -1; done < total; done += run) {
+        const int64_t count = std::min(run, total - done);
+        a.updateEach(done, count, total);
+        for (int64_t k = 1; k <= count; ++k) b.update(done + k, total);
+      }
+      EXPECT_EQ(each, one) << total << " " << run;
+      EXPECT_EQ(each.back(), 100) << total << " " << run;
+    }
+  }
 }
 
 }  // namespace

@@ -19,6 +19,7 @@ class ObjectProgress {
   ObjectProgress& operator=(const ObjectProgress&) = delete;
 
   void update(int64_t done, int64_t total) { tracker_.update(done, total); }
+  void updateEach(int64_t done, int64_t count, int64_t total) { tracker_.updateEach(done, count, total); }
   void announce(int percent) { tracker_.announce(percent); }
   // Starts a new phase with its own message, counting from 0 again.
   void phase(std::string message) {

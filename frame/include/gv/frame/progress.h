@@ -25,6 +25,14 @@ class ProgressTracker {
       sink_(percent);
     }
   }
+  // update(done + 1, total) ... update(done + count, total) in turn, at the
+  // cost of one division when no percentage grows among them (the common
+  // case for a row of cells).
+  void updateEach(int64_t done, int64_t count, int64_t total) {
+    if (total <= 0 || !sink_ || count <= 0) return;
+    if (static_cast<int>((static_cast<__int128>(done + count) * 100) / total) <= last_) return;
+    for (int64_t k = 1; k <= count; ++k) update(done + k, total);
+  }
   // An explicit report outside the growth rule (an opening 0 with its
   // message, as some operations make before their loop).
   void announce(int percent) {
