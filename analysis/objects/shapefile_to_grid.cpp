@@ -1,13 +1,13 @@
 #include "objects/shapefile_to_grid.h"
 
 #include <cstdint>
-#include <cstdlib>
 
 #include "burn/digital_line.h"
 #include "gv/frame/errors.h"
 #include "gv/frame/variant_values.h"
 #include "gv/platform/bstr.h"
 #include "gv/platform/variant.h"
+#include "objects/row_companion_choice.h"
 
 namespace gv::analysis::objects {
 namespace {
@@ -16,11 +16,6 @@ using gv::platform::ComPtr;
 
 // The largest shape index a 16-bit cell holds.
 constexpr long kLargestShapeNumber = 32767;
-
-bool companionWanted() {
-  const char* setting = std::getenv("GV_CELL_BY_CELL");
-  return !(setting && setting[0] == '1');
-}
 
 bool isPolygonType(gvShpfileType type) {
   return type == gvSHP_POLYGON || type == gvSHP_POLYGONZ || type == gvSHP_POLYGONM;
@@ -31,7 +26,7 @@ bool isPolygonType(gvShpfileType type) {
 class CellWriter {
  public:
   CellWriter(IgvGrid& grid, short value) : grid_(grid), value_(value) {
-    if (companionWanted()) grid.QueryInterface(IID_IgvGridRows, reinterpret_cast<void**>(rows_.put()));
+    if (rowCompanionsWanted()) grid.QueryInterface(IID_IgvGridRows, reinterpret_cast<void**>(rows_.put()));
   }
   ~CellWriter() { flush(); }
 
