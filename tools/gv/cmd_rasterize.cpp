@@ -6,11 +6,13 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <string>
 
 #include "cli.h"
 #include "object_client.h"
 #include "grid_client.h"
+#include "number_options.h"
 #include "gv/typelib/error_codes.h"
 #include "gv/typelib/gvanalysis.h"
 
@@ -19,13 +21,6 @@ namespace {
 
 using gv::platform::Bstr;
 using gv::platform::ComPtr;
-
-bool numberFromText(const std::string& text, double& out) {
-  if (text.empty()) return false;
-  char* end = nullptr;
-  out = std::strtod(text.c_str(), &end);
-  return end && *end == '\0' && std::isfinite(out);
-}
 
 bool wholeFromText(const std::string& text, long low, long high, long& out) {
   if (text.empty()) return false;
@@ -52,19 +47,15 @@ int runRasterize(const Args& args) {
   const bool likeGiven = takeOption(rest, "--like", like, missing);
   if (missing) return usage(self, "--like needs a grid");
 
-  struct NumberOption {
-    const char* name;
-    bool given;
-    double number;
-  };
-  NumberOption numbers[] = {{"--cols", false, 0}, {"--rows", false, 0}, {"--cellsize", false, 0},
-                            {"--xll", false, 0},  {"--yll", false, 0},  {"--nodata", false, 0}};
-  for (NumberOption& n : numbers) {
-    n.given = takeOption(rest, n.name, value, missing);
-    if (missing) return usage(self, std::string(n.name) + " needs a value");
-    if (n.given && !numberFromText(value, n.number))
-      return usage(self, std::string(n.name) + " needs a number, not '" + value + "'");
-  }
+  struct Number {
+    bool given = false;
+    double number = 0;
+  } cols, rows, cellsize, xll, yll, nodata;
+  const std::string problem = takeNumberOptions(
+      rest, {{"--cols", &cols.given, &cols.number}, {"--rows", &rows.given, &rows.number},
+             {"--cellsize", &cellsize.given, &cellsize.number}, {"--xll", &xll.given, &xll.number},
+             {"--yll", &yll.given, &yll.number}, {"--nodata", &nodata.given, &nodata.number}});
+  if (!problem.empty()) return usage(self, problem);
   long singleValue = 1;
   const bool valueGiven = takeOption(rest, "--value", value, missing);
   if (missing) return usage(self, "--value needs a value");
@@ -74,10 +65,8 @@ int runRasterize(const Args& args) {
     if (arg.rfind("--", 0) == 0) return usage(self, "unknown option " + arg);
   if (rest.size() != 2) return usage(self, rest.size() < 2 ? "expected IN.shp and OUT_GRID" : "too many arguments");
 
-  const bool anyGeometry = numbers[0].given || numbers[1].given || numbers[2].given || numbers[3].given ||
-                           numbers[4].given;
-  const bool allGeometry = numbers[0].given && numbers[1].given && numbers[2].given && numbers[3].given &&
-                           numbers[4].given;
+  const bool anyGeometry = cols.given || rows.given || cellsize.given || xll.given || yll.given;
+  const bool allGeometry = cols.given && rows.given && cellsize.given && xll.given && yll.given;
   if (likeGiven == anyGeometry || (!likeGiven && !allGeometry))
     return usage(self, "give either --like GRID or all of --cols, --rows, --cellsize, --xll and --yll");
   const std::string& inPath = rest[0];
@@ -98,36 +87,35 @@ int runRasterize(const Args& args) {
     model->get_Header(header.put());
     if (!header) return failFrom(model.get());
   } else {
-    long cols = 0, rows = 0;
-    if (numbers[0].number != std::floor(numbers[0].number) || numbers[0].number < 1 || numbers[0].number > LONG_MAX ||
-        numbers[1].number != std::floor(numbers[1].number) || numbers[1].number < 1 || numbers[1].number > LONG_MAX)
+    // A count beyond what a LONG holds would not survive the conversion.
+    const auto wholeCount = [](double n) {
+      return n == std::floor(n) && n >= 1 && n <= std::numeric_limits<LONG>::max();
+    };
+    if (!wholeCount(cols.number) || !wholeCount(rows.number))
       return usage(self, "--cols and --rows need whole numbers of 1 or more");
-    if (numbers[2].number <= 0) return usage(self, "--cellsize needs a number greater than 0");
-    cols = static_cast<long>(numbers[0].number);
-    rows = static_cast<long>(numbers[1].number);
+    if (cellsize.number <= 0) return usage(self, "--cellsize needs a number greater than 0");
     header = create<IgvHeader>("Gvraster.gvHeader");
     if (!header) return kExitFailure;
-    header->put_NumberCols(static_cast<LONG>(cols));
-    header->put_NumberRows(static_cast<LONG>(rows));
-    header->put_dX(numbers[2].number);
-    header->put_dY(numbers[2].number);
-    header->put_XllCenter(numbers[3].number);
-    header->put_YllCenter(numbers[4].number);
-    VARIANT nodata;
-    VariantInit(&nodata);
-    nodata.vt = VT_I2;
-    nodata.iVal = -9999;
-    header->put_NodataValue(nodata);
+    header->put_NumberCols(static_cast<LONG>(cols.number));
+    header->put_NumberRows(static_cast<LONG>(rows.number));
+    header->put_dX(cellsize.number);
+    header->put_dY(cellsize.number);
+    header->put_XllCenter(xll.number);
+    header->put_YllCenter(yll.number);
+    VARIANT cell;
+    VariantInit(&cell);
+    cell.vt = VT_I2;
+    cell.iVal = -9999;
+    header->put_NodataValue(cell);
   }
-  if (numbers[5].given) {
-    if (numbers[5].number != std::floor(numbers[5].number) || numbers[5].number < SHRT_MIN ||
-        numbers[5].number > SHRT_MAX)
+  if (nodata.given) {
+    if (nodata.number != std::floor(nodata.number) || nodata.number < SHRT_MIN || nodata.number > SHRT_MAX)
       return usage(self, "--nodata needs a whole number from -32768 to 32767");
-    VARIANT nodata;
-    VariantInit(&nodata);
-    nodata.vt = VT_I2;
-    nodata.iVal = static_cast<SHORT>(numbers[5].number);
-    header->put_NodataValue(nodata);
+    VARIANT cell;
+    VariantInit(&cell);
+    cell.vt = VT_I2;
+    cell.iVal = static_cast<SHORT>(nodata.number);
+    header->put_NodataValue(cell);
   }
 
   if (!pathExists(inPath)) return failWithTableCode(kCouldntOpenFile);

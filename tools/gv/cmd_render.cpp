@@ -11,6 +11,7 @@
 #include "cli.h"
 #include "object_client.h"
 #include "grid_client.h"
+#include "number_options.h"
 #include "gv/typelib/error_codes.h"
 #include "gv/typelib/gvanalysis.h"
 
@@ -62,14 +63,6 @@ bool modelFromText(const std::string& text, gvGradientModel& out) {
   else if (name == "exponential") out = gvExponential;
   else return false;
   return true;
-}
-
-// A whole text as a finite decimal number.
-bool numberFromText(const std::string& text, double& out) {
-  if (text.empty()) return false;
-  char* end = nullptr;
-  out = std::strtod(text.c_str(), &end);
-  return end && *end == '\0' && std::isfinite(out);
 }
 
 // RRGGBB with an optional leading '#', as an OLE_COLOR (0x00BBGGRR).
@@ -172,21 +165,11 @@ int runRender(const Args& args) {
   if ((o.modelGiven = option("--model")) && !modelFromText(value, o.model))
     return usage(self, "unknown model '" + value + "' (linear, log or exponential)");
   if (missing) return usage(self, "--model needs a value");
-  struct NumberOption {
-    const char* name;
-    bool* given;
-    double* out;
-  };
-  const NumberOption numbers[] = {{"--azimuth", &o.azimuthGiven, &o.azimuth},
-                                  {"--elevation", &o.elevationGiven, &o.elevation},
-                                  {"--ambient", &o.ambientGiven, &o.ambient},
-                                  {"--light", &o.lightGiven, &o.light}};
-  for (const NumberOption& n : numbers) {
-    *n.given = option(n.name);
-    if (missing) return usage(self, std::string(n.name) + " needs a value");
-    if (*n.given && !numberFromText(value, *n.out))
-      return usage(self, std::string(n.name) + " needs a number, not '" + value + "'");
-  }
+  const std::string problem = takeNumberOptions(rest, {{"--azimuth", &o.azimuthGiven, &o.azimuth},
+                                                      {"--elevation", &o.elevationGiven, &o.elevation},
+                                                      {"--ambient", &o.ambientGiven, &o.ambient},
+                                                      {"--light", &o.lightGiven, &o.light}});
+  if (!problem.empty()) return usage(self, problem);
   if ((o.noDataGiven = option("--nodata-color")) && !colourFromText(value, o.noData))
     return usage(self, "--nodata-color needs six hex digits RRGGBB, not '" + value + "'");
   if (missing) return usage(self, "--nodata-color needs a value");
