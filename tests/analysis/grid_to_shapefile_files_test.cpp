@@ -13,6 +13,7 @@
 #include "gv/typelib/gvanalysis.h"
 #include "gv/typelib/gvfeature.h"
 #include "gv/typelib/gvraster.h"
+#include "both_paths.h"
 #include "test_support.h"
 
 namespace gv::test {
@@ -27,13 +28,8 @@ struct ClassGridCase {
   const char* expected;    // stem in tests/data/analysis/polygons
 };
 
-class GridToShapefileFilesTest : public ::testing::TestWithParam<bool> {
+class GridToShapefileFilesTest : public BothPathsTest {
  protected:
-  void SetUp() override {
-    if (GetParam()) setenv("GV_CELL_BY_CELL", "1", 1);
-    else unsetenv("GV_CELL_BY_CELL");
-  }
-  void TearDown() override { unsetenv("GV_CELL_BY_CELL"); }
 
   static std::string data(const std::string& name) { return std::string(GV_TEST_DATA_DIR) + "/analysis/" + name; }
 
@@ -90,8 +86,7 @@ TEST_P(GridToShapefileFilesTest, RealClassGridsGiveTheFilesOfTheFirstImplementat
   for (const ClassGridCase& c : cases) expectSameFiles(c);
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, GridToShapefileFilesTest, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "CellByCell" : "Rows"; });
+INSTANTIATE_TEST_SUITE_P(Paths, GridToShapefileFilesTest, ::testing::Values(false, true), pathName);
 
 }  // namespace
 }  // namespace gv::test

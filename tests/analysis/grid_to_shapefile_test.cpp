@@ -14,6 +14,8 @@
 #include "gv/typelib/gvanalysis.h"
 #include "gv/typelib/gvfeature.h"
 #include "gv/typelib/gvraster.h"
+#include "both_paths.h"
+#include "shapefile_columns.h"
 #include "test_support.h"
 
 namespace gv::test {
@@ -24,13 +26,8 @@ using gv::platform::ComPtr;
 using Rows = std::vector<std::vector<double>>;
 using Points = std::vector<std::pair<double, double>>;
 
-class GridToShapefileTest : public ::testing::TestWithParam<bool> {
+class GridToShapefileTest : public BothPathsTest {
  protected:
-  void SetUp() override {
-    if (GetParam()) setenv("GV_CELL_BY_CELL", "1", 1);
-    else unsetenv("GV_CELL_BY_CELL");
-  }
-  void TearDown() override { unsetenv("GV_CELL_BY_CELL"); }
 
   template <class I>
   ComPtr<I> make(const char* progId) {
@@ -74,20 +71,7 @@ class GridToShapefileTest : public ::testing::TestWithParam<bool> {
     conversion_->get_LastErrorCode(&code);
     return code;
   }
-  static std::vector<long> ids(IgvShapefile* sf) {
-    LONG n = 0;
-    sf->get_NumShapes(&n);
-    std::vector<long> out;
-    for (LONG i = 0; i < n; ++i) {
-      VARIANT v;
-      VariantInit(&v);
-      sf->get_CellValue(0, i, &v);
-      EXPECT_EQ(v.vt, VT_I4);
-      out.push_back(v.lVal);
-      VariantClear(&v);
-    }
-    return out;
-  }
+  static std::vector<long> ids(IgvShapefile* sf) { return integerColumn(*sf); }
   static Points points(IgvShapefile* sf, LONG index) {
     ComPtr<IgvShape> shape;
     sf->get_Shape(index, shape.put());
@@ -188,8 +172,7 @@ TEST_P(GridToShapefileTest, Refusals) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, GridToShapefileTest, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "CellByCell" : "Rows"; });
+INSTANTIATE_TEST_SUITE_P(Paths, GridToShapefileTest, ::testing::Values(false, true), pathName);
 
 }  // namespace
 }  // namespace gv::test

@@ -13,6 +13,7 @@
 #include "gv/typelib/gvanalysis.h"
 #include "gv/typelib/gvfeature.h"
 #include "gv/typelib/gvraster.h"
+#include "both_paths.h"
 #include "test_support.h"
 
 namespace gv::test {
@@ -49,13 +50,8 @@ TEST(DigitalLine, CellsInEmissionOrder) {
 
 constexpr long kCols = 6, kRows = 5;
 
-class ShapefileToGridTest : public ::testing::TestWithParam<bool> {
+class ShapefileToGridTest : public BothPathsTest {
  protected:
-  void SetUp() override {
-    if (GetParam()) setenv("GV_CELL_BY_CELL", "1", 1);
-    else unsetenv("GV_CELL_BY_CELL");
-  }
-  void TearDown() override { unsetenv("GV_CELL_BY_CELL"); }
 
   template <class I>
   ComPtr<I> make(const char* progId) {
@@ -229,8 +225,7 @@ TEST_P(ShapefileToGridTest, ShapeNumbersBeyondSixteenBitsAreRefused) {
   EXPECT_EQ(v.iVal, 32767);
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, ShapefileToGridTest, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "CellByCell" : "Rows"; });
+INSTANTIATE_TEST_SUITE_P(Paths, ShapefileToGridTest, ::testing::Values(false, true), pathName);
 
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gv/typelib/gvfeature.h"
+#include "shapefile_columns.h"
 #include "tool_fixture.h"
 
 namespace gv::test {
@@ -35,17 +36,7 @@ class PolygonizeTest : public ToolTest {
     VARIANT_BOOL ok = 0;
     shapes->Open(name.get(), nullptr, &ok);
     EXPECT_EQ(ok, 1) << path;
-    LONG n = 0;
-    shapes->get_NumShapes(&n);
-    std::vector<long> ids;
-    for (LONG i = 0; i < n; ++i) {
-      VARIANT v;
-      VariantInit(&v);
-      shapes->get_CellValue(0, i, &v);
-      ids.push_back(v.vt == VT_I4 ? v.lVal : -1);
-      VariantClear(&v);
-    }
-    return ids;
+    return integerColumn(*shapes.get());
   }
   static std::string chequer() { return "1 2\n2 1\n"; }
 };
