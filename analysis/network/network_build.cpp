@@ -6,6 +6,7 @@
 #include <deque>
 
 #include "gv/frame/object_progress.h"
+#include "gv/platform/object_maker.h"
 #include "gv/typelib/gvanalysis_dispatch.h"
 #include "network/ambiguity.h"
 #include "network/build_records.h"
@@ -77,7 +78,7 @@ void ShpNetwork::doBuild(IgvShapefile* sf, LONG ShapeIndex, LONG FinalPointIndex
     Segment& s = segments[i];
     const bool polyline = SUCCEEDED(sf->get_Shape(i, shape.put())) && shape &&
                           SUCCEEDED(shape->get_ShapeType(&type)) && isPolylineType(type) &&
-                          readPoints(shape.get(), s.points) && !s.points.empty();
+                          readPoints(sf, i, shape.get(), s.points) && !s.points.empty();
     if (!polyline) {
       if (i == ShapeIndex) return common_.recordError(kIncompatibleShapeType);
       s.points.clear();
@@ -207,10 +208,12 @@ void ShpNetwork::doBuild(IgvShapefile* sf, LONG ShapeIndex, LONG FinalPointIndex
     VARIANT_BOOL ok = VARIANT_FALSE;
     out->EditCellValue(field, row, v, &ok);
   };
+  const gv::platform::ObjectMaker<IgvShape> shapeMaker(CLSID_gvShape);
+  const gv::platform::ObjectMaker<IgvPoint> pointMaker(CLSID_gvPoint);
   // Appends input shape `input` as the next network shape.
   auto copyShape = [&](long input, bool reversed, long parentNetwork) -> bool {
-    ComPtr<IgvShape> shape;
-    if (FAILED(gv::platform::createInstance(CLSID_gvShape, shape)) || !shape) {
+    ComPtr<IgvShape> shape = shapeMaker.make();
+    if (!shape) {
       common_.recordError(kUnableToRetrieveComObject);
       return false;
     }
@@ -221,8 +224,8 @@ void ShpNetwork::doBuild(IgvShapefile* sf, LONG ShapeIndex, LONG FinalPointIndex
     const std::vector<Point3>& points = segments[input].points;
     const LONG n = static_cast<LONG>(points.size());
     for (LONG k = 0; k < n; ++k) {
-      ComPtr<IgvPoint> point;
-      if (FAILED(gv::platform::createInstance(CLSID_gvPoint, point)) || !point) {
+      ComPtr<IgvPoint> point = pointMaker.make();
+      if (!point) {
         common_.recordError(kUnableToRetrieveComObject);
         return false;
       }

@@ -4,10 +4,12 @@
 #include "network/network_object.h"
 
 #include <cmath>
+#include <cstdint>
 #include <deque>
 
 #include "geometry/measures.h"
 #include "gv/frame/object_progress.h"
+#include "gv/platform/safearray.h"
 #include "gv/typelib/gvanalysis_dispatch.h"
 
 namespace gv::analysis::network {
@@ -35,6 +37,36 @@ bool readPoints(IgvShape* shape, std::vector<Point3>& points) {
     points.push_back(p);
   }
   return true;
+}
+
+bool readPoints(IgvShapefile* sf, long index, IgvShape* shape, std::vector<Point3>& points) {
+  gvShpfileType type = gvSHP_NULLSHAPE;
+  shape->get_ShapeType(&type);
+  // A file of a type without Z holds none, so its points' Z is 0; shapes
+  // made in memory (edit mode) may carry a Z of their own.
+  const bool withZ = type == gvSHP_POINTZ || type == gvSHP_POLYLINEZ || type == gvSHP_POLYGONZ ||
+                     type == gvSHP_MULTIPOINTZ || type == gvSHP_MULTIPATCH;
+  VARIANT_BOOL editing = VARIANT_TRUE;
+  sf->get_EditingShapes(&editing);
+  if (withZ || editing) return readPoints(shape, points);
+  points.clear();
+  LONG count = 0;
+  SAFEARRAY* xy = nullptr;
+  if (FAILED(sf->QuickPoints(index, &count, &xy))) return false;
+  if (!xy) return count == 0;
+  void* data = nullptr;
+  LONG upper = -1;
+  const bool readable = count >= 0 && SUCCEEDED(SafeArrayGetUBound(xy, 1, &upper)) &&
+                        upper + 1 >= 2 * static_cast<std::int64_t>(count) &&
+                        SUCCEEDED(SafeArrayAccessData(xy, &data));
+  if (readable) {
+    const double* values = static_cast<const double*>(data);
+    points.resize(static_cast<std::size_t>(count));
+    for (LONG k = 0; k < count; ++k) points[k] = {values[2 * k], values[2 * k + 1], 0};
+    SafeArrayUnaccessData(xy);
+  }
+  SafeArrayDestroy(xy);
+  return readable;
 }
 
 double planarLength(const std::vector<Point3>& points) {
@@ -146,7 +178,7 @@ void ShpNetwork::doOpen(IgvShapefile* sf, VARIANT_BOOL& retval) {
   for (long i = 0; i < count; ++i) {
     progress.update(i, count);
     ComPtr<IgvShape> shape;
-    if (FAILED(sf->get_Shape(i, shape.put())) || !shape || !readPoints(shape.get(), points)) {
+    if (FAILED(sf->get_Shape(i, shape.put())) || !shape || !readPoints(sf, i, shape.get(), points)) {
       // The shapefile goes, the node count stays: the consistency check fails.
       shapefile_.reset();
       return common_.recordError(kInvalidShp);
@@ -238,7 +270,7 @@ void ShpNetwork::getDistanceToOutlet(LONG PointIndex, DOUBLE& pVal) {
   std::vector<Point3> points;
   ComPtr<IgvShape> shape;
   if (shapefile_ && SUCCEEDED(shapefile_->get_Shape(current_, shape.put())) && shape)
-    readPoints(shape.get(), points);
+    readPoints(shapefile_.get(), current_, shape.get(), points);
   if (PointIndex < 0 || PointIndex >= static_cast<LONG>(points.size()))
     return common_.recordError(kIndexOutOfBounds);
   double d = nodes_[current_].distance;

@@ -25,6 +25,10 @@ struct Node {
 bool isPolylineType(gvShpfileType type);
 // Every point of a shape with X, Y and Z; false when one cannot be had.
 bool readPoints(IgvShape* shape, std::vector<Point3>& points);
+// The same for `shape`, shape `index` of `sf`: shapes of a file without Z
+// are read through QuickPoints, which makes no point objects (a network has
+// millions of vertices).
+bool readPoints(IgvShapefile* sf, long index, IgvShape* shape, std::vector<Point3>& points);
 // The planar length of the whole point sequence.
 double planarLength(const std::vector<Point3>& points);
 

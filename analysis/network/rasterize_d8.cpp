@@ -222,7 +222,7 @@ void ShpNetwork::doRasterizeD8(VARIANT_BOOL UseNetworkBounds, IgvHeader* Header,
     ++done;
     ComPtr<IgvShape> shape;
     if (FAILED(shapefile_->get_Shape(segment, shape.put())) || !shape ||
-        !readPoints(shape.get(), points))
+        !readPoints(shapefile_.get(), segment, shape.get(), points))
       continue;
     burner.burn(points);
   }
