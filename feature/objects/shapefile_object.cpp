@@ -222,6 +222,9 @@ void Shapefile::doOpen(BSTR ShapefileName, VARIANT_BOOL& retval) {
   const Running running(running_);
   if (!closeIfAllowed()) return;
   if (!setNames(gv::platform::bstrView(ShapefileName))) return common_.recordError(kInvalidFilename);
+  // A save of the three files that a kill cut off between its renames is
+  // completed first, so the files opened are one set.
+  gv::platform::completeInterruptedSaves(fileName(shpName_));
   const long fileCode = files_.open(fileName(shpName_), fileName(shxName_));
   if (!createTable()) return closeEverything();
   VARIANT_BOOL tableOpened = 0;

@@ -161,6 +161,9 @@ class Image final : public gv::frame::ObjectBase<IgvImage> {
     const std::string name = bstrToUtf8(fileName);
     const std::optional<gvImageType> type = chosenType(name, fileType);
     if (!type) return false;
+    // An image and world file that a kill cut off between their renames
+    // are completed first.
+    gv::platform::completeInterruptedSaves(name);
 
     std::optional<uint32_t> transparent;
     Pixels picture;

@@ -155,10 +155,14 @@ bool ReplacingFile::create(const std::string& target) {
   const std::size_t slash = target_.find_last_of('/');
   const std::string own = target_.substr(slash == std::string::npos ? 0 : slash + 1, kNameInTemporary);
   std::string pattern = dir + "/." + own + std::string(detail::kTemporaryMark) + std::to_string(::getpid()) + "-XXXXXX";
-  fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
-  if (fd_ < 0) return false;
-  tempName_ = pattern;
-  slot_ = detail::claimTemporarySlot(tempName_, false);
+  {
+    // Made and claimed before a signal handler can look for it.
+    detail::BlockedSignals blocked;
+    fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd_ < 0) return false;
+    tempName_ = pattern;
+    slot_ = detail::claimTemporarySlot(tempName_, false);
+  }
   buffer_.reset(new (std::nothrow) char[kBufferSize]);
   if (!buffer_) return false;
   capacity_ = kBufferSize;

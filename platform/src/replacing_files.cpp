@@ -1,8 +1,6 @@
 #include "gv/platform/replacing_files.h"
 
 #include <fcntl.h>
-#include <pthread.h>
-#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "live_temporaries.h"
 #include "replacement_journal.h"
 #include "stale_temporaries.h"
 
@@ -53,28 +52,13 @@ void syncDirectory(const std::string& dir) {
   ::close(fd);
 }
 
-class BlockedSignals {
- public:
-  BlockedSignals() {
-    sigset_t all;
-    sigfillset(&all);
-    pthread_sigmask(SIG_BLOCK, &all, &previous_);
-  }
-  ~BlockedSignals() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
-  BlockedSignals(const BlockedSignals&) = delete;
-  BlockedSignals& operator=(const BlockedSignals&) = delete;
-
- private:
-  sigset_t previous_;
-};
-
 // The one sequence behind both entry points: backups, journal, renames
 // back to back, directory syncs, clean-up. renameOne(i) moves renames[i].
 bool replaceSet(const std::vector<detail::Rename>& renames, const std::function<bool(std::size_t)>& renameOne) {
   if (renames.empty()) return true;
   for (const detail::Rename& r : renames)
     if (r.from.empty() || r.to.empty()) return false;
-  BlockedSignals blocked;
+  detail::BlockedSignals blocked;
   struct Undo {
     bool existed = false;
     std::string backup;
@@ -138,6 +122,8 @@ std::string replaceableTarget(const std::string& target) {
 }
 
 }  // namespace
+
+void completeInterruptedSaves(const std::string& path) { detail::completeInterruptedReplacements(directoryOf(path)); }
 
 bool commitTogether(ReplacingFile& first, ReplacingFile& second, bool keepOpen) {
   if (!first.prepare() || !second.prepare()) return false;

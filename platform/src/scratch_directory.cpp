@@ -16,6 +16,7 @@ ScratchDirectory::ScratchDirectory(const std::string& target) {
   const std::string own = target.substr(slash == std::string::npos ? 0 : slash + 1, 200);
   std::string pattern =
       dir + "/." + own + std::string(detail::kTemporaryMark) + std::to_string(::getpid()) + "-XXXXXX";
+  detail::BlockedSignals blocked;  // made and claimed before a signal handler looks
   if (!::mkdtemp(pattern.data())) return;
   path_ = pattern;
   slot_ = detail::claimTemporarySlot(path_, true);

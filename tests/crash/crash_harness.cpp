@@ -2,7 +2,10 @@
 // is left: the target set is byte for byte the old one or the complete new
 // one (the new one made first by an uninterrupted run), the inputs are
 // unchanged, and a later save into the directory leaves no temporary of a
-// dead process. Prints one line per kind; exits 1 when any check failed.
+// dead process. A set killed between two of its renames counts as
+// "completed" when its journal makes it the new one, as the next open or
+// save does; anything else is "mixed". Prints one line per kind; exits 1
+// when any check failed.
 //
 //   gv_crash_test [--kills N] [--kinds NAME,NAME...] [--seed S]
 #include <fcntl.h>
@@ -24,6 +27,7 @@
 #include <tuple>
 
 #include "file_sets.h"
+#include "gv/platform/replacing_files.h"
 #include "save_kinds.h"
 #include "test_support.h"
 
@@ -43,7 +47,7 @@ struct Options {
 };
 
 struct Counts {
-  int kills = 0, old = 0, fresh = 0, mixed = 0, endedFirst = 0, journals = 0, leftovers = 0, inputsChanged = 0;
+  int kills = 0, old = 0, fresh = 0, completed = 0, mixed = 0, endedFirst = 0, journals = 0, leftovers = 0, inputsChanged = 0;
   std::string sigterm = "-";
   std::string problem;  // the first failure, in words
 };
@@ -78,7 +82,9 @@ class KindRunner {
       writeSet(dir_, kind_.targets, old_);
       const auto [status, seconds] = runToEnd();
       if (status != 0) return failed(counts, "the uninterrupted save failed (status " + std::to_string(status) + ")");
-      took = i == 0 ? seconds : std::min(took, seconds);
+      // The slower of the two: on a loaded machine most runs are slower
+      // than the fastest one, and kills timed by it seldom reach the renames.
+      took = std::max(took, seconds);
       const FileSet made = readSet(dir_, kind_.targets);
       if (i == 1 && made != fresh_) return failed(counts, "two uninterrupted saves made different files");
       fresh_ = made;
@@ -226,11 +232,23 @@ class KindRunner {
     ++counts.kills;
     if (!WIFSIGNALED(status)) ++counts.endedFirst;
     const FileSet now = readSet(dir_, kind_.targets);
-    if (now == old_) ++counts.old;
-    else if (now == fresh_) ++counts.fresh;
-    else {
-      ++counts.mixed;
-      failed(counts, "a kill after " + std::to_string(afterSeconds) + " s left files neither old nor new");
+    if (now == old_) {
+      ++counts.old;
+    } else if (now == fresh_) {
+      ++counts.fresh;
+    } else {
+      // Killed between two renames of a set: what the next open of the set
+      // (or save into its directory) sees is the set its journal completes.
+      gv::platform::completeInterruptedSaves(dir_ + "/" + kind_.targets[0]);
+      const FileSet opened = readSet(dir_, kind_.targets);
+      if (opened == fresh_) {
+        ++counts.completed;
+      } else {
+        ++counts.mixed;
+        failed(counts, "a kill after " + std::to_string(afterSeconds) + " s left files neither old nor new");
+        for (std::size_t i = 0; i < now.size(); ++i)
+          if (now[i]) writeFile(dir_ + "/mixed-" + std::to_string(counts.mixed) + "-" + kind_.targets[i], *now[i]);
+      }
     }
     killed_.push_back(r.pid);
     for (const Leftover& l : leftoversIn(dir_)) {
@@ -295,8 +313,8 @@ int main(int argc, char** argv) {
   if (!registerLibraries(root + "/gv.registry") || !makeInputs(inputs, gvPath)) return 1;
 
   std::mt19937 random(options.seed);
-  std::printf("%-22s %6s %5s %5s %6s %12s %9s %11s %15s %8s\n", "kind", "kills", "old", "new", "mixed",
-              "ended-first", "journals", "temps-left", "inputs-changed", "sigterm");
+  std::printf("%-22s %6s %5s %5s %10s %6s %12s %9s %11s %15s %8s\n", "kind", "kills", "old", "new", "completed",
+              "mixed", "ended-first", "journals", "temps-left", "inputs-changed", "sigterm");
   bool allGood = true;
   int ran = 0;
   for (const SaveKind& kind : saveKinds()) {
@@ -305,8 +323,8 @@ int main(int argc, char** argv) {
     ++ran;
     KindRunner runner(kind, root + "/" + kind.name);
     const Counts c = runner.run(options.kills, random);
-    std::printf("%-22s %6d %5d %5d %6d %12d %9d %11d %15d %8s\n", kind.name.c_str(), c.kills, c.old, c.fresh,
-                c.mixed, c.endedFirst, c.journals, c.leftovers, c.inputsChanged, c.sigterm.c_str());
+    std::printf("%-22s %6d %5d %5d %10d %6d %12d %9d %11d %15d %8s\n", kind.name.c_str(), c.kills, c.old, c.fresh,
+                c.completed, c.mixed, c.endedFirst, c.journals, c.leftovers, c.inputsChanged, c.sigterm.c_str());
     if (!c.problem.empty()) {
       std::printf("  %s: %s\n", kind.name.c_str(), c.problem.c_str());
       allGood = false;

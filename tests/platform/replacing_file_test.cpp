@@ -197,22 +197,31 @@ TEST(ReplaceTogether, CommitTogetherReplacesBothFiles) {
 }
 
 // A set killed between its renames: the first target is new, the second
-// still old, and the journal lists both. The next save completes the set.
-TEST(ReplaceTogether, TheNextSaveCompletesASetAKillInterrupted) {
-  TempDir dir;
-  const std::string dead = std::to_string(deadProcess());
-  const std::string scratch = dir.file(".out.shp.gvtmp-" + dead + "-AbCdEf");
-  ASSERT_EQ(::mkdir(scratch.c_str(), 0700), 0);
-  writeFile(dir.file("out.shp"), "new main");  // renamed before the kill
-  writeFile(dir.file("out.shx"), "old index");
-  writeFile(scratch + "/out.shx", "new index");
-  writeFile(scratch + "/leftover", "a file the save did not move");
-  writeFile(dir.file(".out.shp.gvset-" + dead + "-AbCdEf"),
-            journalText({{scratch + "/out.shp", dir.file("out.shp")}, {scratch + "/out.shx", dir.file("out.shx")}}));
-  saveSomethingInto(dir);
-  EXPECT_EQ(readFile(dir.file("out.shp")), "new main");
-  EXPECT_EQ(readFile(dir.file("out.shx")), "new index");
-  EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"other.txt", "out.shp", "out.shx"}));
+// still old, and the journal lists both. The next save into the directory
+// completes the set, and so does opening a member of it.
+TEST(ReplaceTogether, TheNextSaveOrOpenCompletesASetAKillInterrupted) {
+  for (const bool byOpen : {false, true}) {
+    SCOPED_TRACE(byOpen ? "open" : "save");
+    TempDir dir;
+    const std::string dead = std::to_string(deadProcess());
+    const std::string scratch = dir.file(".out.shp.gvtmp-" + dead + "-AbCdEf");
+    ASSERT_EQ(::mkdir(scratch.c_str(), 0700), 0);
+    writeFile(dir.file("out.shp"), "new main");  // renamed before the kill
+    writeFile(dir.file("out.shx"), "old index");
+    writeFile(scratch + "/out.shx", "new index");
+    writeFile(scratch + "/leftover", "a file the save did not move");
+    writeFile(dir.file(".out.shp.gvset-" + dead + "-AbCdEf"),
+              journalText({{scratch + "/out.shp", dir.file("out.shp")}, {scratch + "/out.shx", dir.file("out.shx")}}));
+    if (byOpen) gv::platform::completeInterruptedSaves(dir.file("out.shp"));
+    else saveSomethingInto(dir);
+    EXPECT_EQ(readFile(dir.file("out.shp")), "new main");
+    EXPECT_EQ(readFile(dir.file("out.shx")), "new index");
+    // Opening completes the set; only a save clears the scratch directory.
+    std::vector<std::string> expected = {"out.shp", "out.shx"};
+    expected.insert(expected.begin(), byOpen ? ".out.shp.gvtmp-" + dead + "-AbCdEf" : "other.txt");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(namesIn(dir.path()), expected);
+  }
 }
 
 TEST(ReplaceTogether, JournalsThatAreCutShortForeignOrLiveMoveNothing) {

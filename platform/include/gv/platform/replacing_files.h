@@ -11,7 +11,8 @@
 // links while the renames run). A kill -9 in the few microseconds between
 // two renames leaves the journal: the next save into that directory (any
 // ReplacingFile::create or ScratchDirectory there) completes the renames,
-// so the set becomes the complete new one.
+// so the set becomes the complete new one; so does the next open of a
+// shapefile or an image there (completeInterruptedSaves).
 #pragma once
 
 #include <string>
@@ -38,5 +39,10 @@ struct FileReplacement {
 // caller may not write (or a directory) is refused before anything moves.
 // False with every target as it was when any step fails.
 GV_PLATFORM_API bool replaceTogether(const std::vector<FileReplacement>& files);
+
+// Completes, in the directory of path, the sets whose journal a process that
+// is gone left (as the next save there would): for opening a file that may
+// belong to such a set. Touches nothing when there is no such journal.
+GV_PLATFORM_API void completeInterruptedSaves(const std::string& path);
 
 }  // namespace gv::platform
