@@ -231,30 +231,31 @@ class KindRunner {
     if (markFd >= 0) ::close(markFd);
     ++counts.kills;
     if (!WIFSIGNALED(status)) ++counts.endedFirst;
+    killed_.push_back(r.pid);
+    bool journalLeft = false;
+    for (const Leftover& l : leftoversIn(dir_)) {
+      if (l.owner == r.pid && l.name.find(".gvset-") != std::string::npos) journalLeft = true;
+      // What a kill leaves is named for a process that was killed.
+      if (std::find(killed_.begin(), killed_.end(), l.owner) == killed_.end()) failed(counts, "left over: " + l.name);
+    }
+    counts.journals += journalLeft;
+    // What the next open of the set (or save into its directory) sees: the
+    // set its journal completes, if the kill left one. Killed between two
+    // renames, the set on disk is mixed until then.
     const FileSet now = readSet(dir_, kind_.targets);
-    if (now == old_) {
+    gv::platform::completeInterruptedSaves(dir_ + "/" + kind_.targets[0]);
+    const FileSet opened = readSet(dir_, kind_.targets);
+    if (opened != old_ && opened != fresh_) {
+      ++counts.mixed;
+      failed(counts, "a kill after " + std::to_string(afterSeconds) + " s left files neither old nor new");
+      for (std::size_t i = 0; i < now.size(); ++i)
+        if (now[i]) writeFile(dir_ + "/mixed-" + std::to_string(counts.mixed) + "-" + kind_.targets[i], *now[i]);
+    } else if (now == old_) {
       ++counts.old;
     } else if (now == fresh_) {
       ++counts.fresh;
     } else {
-      // Killed between two renames of a set: what the next open of the set
-      // (or save into its directory) sees is the set its journal completes.
-      gv::platform::completeInterruptedSaves(dir_ + "/" + kind_.targets[0]);
-      const FileSet opened = readSet(dir_, kind_.targets);
-      if (opened == fresh_) {
-        ++counts.completed;
-      } else {
-        ++counts.mixed;
-        failed(counts, "a kill after " + std::to_string(afterSeconds) + " s left files neither old nor new");
-        for (std::size_t i = 0; i < now.size(); ++i)
-          if (now[i]) writeFile(dir_ + "/mixed-" + std::to_string(counts.mixed) + "-" + kind_.targets[i], *now[i]);
-      }
-    }
-    killed_.push_back(r.pid);
-    for (const Leftover& l : leftoversIn(dir_)) {
-      if (l.owner == r.pid && l.name.find(".gvset-") != std::string::npos) ++counts.journals;
-      // What a kill leaves is named for a process that was killed.
-      if (std::find(killed_.begin(), killed_.end(), l.owner) == killed_.end()) failed(counts, "left over: " + l.name);
+      ++counts.completed;
     }
     if (readSet(dir_, inputs_) != inputBytes_) {
       ++counts.inputsChanged;
