@@ -11,6 +11,7 @@
 #include "gv/platform/class_factory.h"
 #include "gv/platform/variant.h"
 #include "objects/grid_cells.h"
+#include "objects/row_companion_choice.h"
 #include "polygonize/cell_codes.h"
 #include "polygonize/polygonizer.h"
 
@@ -55,7 +56,9 @@ class ConnectionGrid final : public pz::Connections {
 // the working grid's CellToProj of the ring's cells, inserted into the
 // output shapefile with the running polygon count as requested index, its
 // PolygonID the value truncated toward zero (saturated to 32 bits). Shapes
-// and points come from their class factories, found once.
+// and points come from their class factories, found once; a shape that
+// offers IgvShapePoints takes a ring's coordinates in one call instead of a
+// gvPoint per vertex (GV_CELL_BY_CELL=1 makes the points anyway).
 class ShapeWriter final : public pz::PolygonSink {
  public:
   ShapeWriter(gv::frame::CommonState& state, IgvGrid& working, IgvShapefile& out)
@@ -71,18 +74,32 @@ class ShapeWriter final : public pz::PolygonSink {
     shape->Create(gvSHP_POLYGON, &ok);
     LONG part = 0;
     shape->InsertPart(0, &part, &ok);
-    for (const pz::RingPoint& p : points) {
-      ComPtr<IgvPoint> point;
-      if (FAILED(points_.create(point)) || !point) {
-        state_.recordError(gv::frame::kUnableToRetrieveComObject);
-        return false;
+    ComPtr<IgvShapePoints> vertices;
+    if (rowCompanionsWanted()) shape->QueryInterface(IID_IgvShapePoints, vertices.putVoid());
+    if (vertices && !points.empty()) {
+      // Each requested index is at least the number of points inserted
+      // before it, so every point goes to the end: the same shape as one
+      // InsertPoint per point.
+      xy_.resize(2 * points.size());
+      for (std::size_t i = 0; i < points.size(); ++i)
+        working_.CellToProj(static_cast<LONG>(points[i].x), static_cast<LONG>(points[i].y), &xy_[2 * i],
+                            &xy_[2 * i + 1]);
+      LONG index = static_cast<LONG>(points.front().index);
+      vertices->InsertPoints(&index, static_cast<LONG>(points.size()), xy_.data(), &ok);
+    } else {
+      for (const pz::RingPoint& p : points) {
+        ComPtr<IgvPoint> point;
+        if (FAILED(points_.create(point)) || !point) {
+          state_.recordError(gv::frame::kUnableToRetrieveComObject);
+          return false;
+        }
+        double x = 0, y = 0;
+        working_.CellToProj(static_cast<LONG>(p.x), static_cast<LONG>(p.y), &x, &y);
+        point->put_X(x);
+        point->put_Y(y);
+        LONG index = static_cast<LONG>(p.index);
+        shape->InsertPoint(point.get(), &index, &ok);
       }
-      double x = 0, y = 0;
-      working_.CellToProj(static_cast<LONG>(p.x), static_cast<LONG>(p.y), &x, &y);
-      point->put_X(x);
-      point->put_Y(y);
-      LONG index = static_cast<LONG>(p.index);
-      shape->InsertPoint(point.get(), &index, &ok);
     }
     LONG index = polygons_;
     out_.EditInsertShape(shape.get(), &index, &ok);
@@ -102,6 +119,7 @@ class ShapeWriter final : public pz::PolygonSink {
   IgvGrid& working_;
   IgvShapefile& out_;
   gv::platform::ClassFactory shapes_, points_;
+  std::vector<double> xy_;
   LONG polygons_ = 0;
 };
 

@@ -1,7 +1,11 @@
 #include "shape_object.h"
 
+#include <iterator>
+#include <vector>
+
 #include "classes.h"
 #include "gv/frame/server.h"
+#include "shape_vertices.h"
 
 namespace gv::feature::objects {
 
@@ -31,6 +35,7 @@ HRESULT Shape::QueryInterface(REFIID riid, void** object) {
     AddRef();
     return S_OK;
   }
+  if (object && riid == IID_IgvShapePoints) return queryShapeVertices(*this, object);
   return ObjectBase::QueryInterface(riid, object);
 }
 
@@ -135,6 +140,25 @@ void Shape::doInsertPoint(IgvPoint* NewPoint, LONG& PointIndex, VARIANT_BOOL& re
   Slot slot;
   slot.object = ComPtr<IgvPoint>(NewPoint);
   points_.insert(points_.begin() + PointIndex, std::move(slot));
+  retval = result(true);
+}
+
+void Shape::insertVertices(LONG& PointIndex, LONG Count, const double* xy, VARIANT_BOOL& retval) {
+  const Family family = familyOf(type_);
+  if (family == Family::Null) return common_.recordError(kIncompatibleShapefileType);
+  const LONG count = static_cast<LONG>(points_.size());
+  if (PointIndex < 0) PointIndex = 0;
+  if (PointIndex > count) PointIndex = count;
+  // As InsertPoint: a point shape takes a point at 0 only, so one vertex.
+  if ((family == Family::Point && (PointIndex != 0 || Count > 1)) || family == Family::Other)
+    return common_.recordError(kIncompatibleShapefileType);
+  std::vector<Slot> slots(static_cast<std::size_t>(Count));
+  for (std::size_t i = 0; i < slots.size(); ++i) {
+    slots[i].vertex.x = xy[2 * i];
+    slots[i].vertex.y = xy[2 * i + 1];
+  }
+  points_.insert(points_.begin() + PointIndex, std::make_move_iterator(slots.begin()),
+                 std::make_move_iterator(slots.end()));
   retval = result(true);
 }
 

@@ -21,7 +21,8 @@ namespace gv::feature::objects {
 class Shape final : public gv::frame::ObjectBase<IgvShape> {
  public:
   // The library's own shapes answer this identifier with themselves, so
-  // the shapefile moves whole records in and out without a call per vertex.
+  // the shapefile moves whole records in and out without a call per vertex;
+  // IID_IgvShapePoints gives the vertex companion (shape_vertices.h).
   static constexpr IID implementationId{0x5b0c7d8e, 0x2f41, 0x4c39, {0x9a, 0x17, 0x6e, 0x03, 0xd2, 0x58, 0xb1, 0x4f}};
   // shape itself when it is one of the library's shapes, else none.
   static Shape* of(IgvShape* shape);
@@ -34,6 +35,11 @@ class Shape final : public gv::frame::ObjectBase<IgvShape> {
   void snapshot(gv::feature::format::ShapeRecord& out) const;
   std::int32_t type() const { return type_; }
   std::size_t pointCount() const { return points_.size(); }
+
+  // Count vertices (x, y pairs of xy) where Count InsertPoint calls of new
+  // points at PointIndex, PointIndex + 1, ... would put them: IgvShapePoints.
+  void insertVertices(LONG& PointIndex, LONG Count, const double* xy, VARIANT_BOOL& retval);
+  void recordFailure(long code) noexcept { common_.recordError(code); }
 
   void getNumPoints(LONG& pVal) override { pVal = static_cast<LONG>(points_.size()); }
   void getNumParts(LONG& pVal) override { pVal = static_cast<LONG>(parts_.size()); }
