@@ -8,7 +8,7 @@
 #include "gv/frame/errors.h"
 #include "gv/frame/variant_values.h"
 #include "gv/platform/bstr.h"
-#include "gv/platform/class_factory.h"
+#include "gv/platform/object_maker.h"
 #include "gv/platform/variant.h"
 #include "objects/grid_cells.h"
 #include "objects/row_companion_choice.h"
@@ -65,8 +65,8 @@ class ShapeWriter final : public pz::PolygonSink {
       : state_(state), working_(working), out_(out), shapes_(CLSID_gvShape), points_(CLSID_gvPoint) {}
 
   bool polygon(const std::vector<pz::RingPoint>& points, double value) override {
-    ComPtr<IgvShape> shape;
-    if (FAILED(shapes_.create(shape)) || !shape) {
+    ComPtr<IgvShape> shape = shapes_.make();
+    if (!shape) {
       state_.recordError(gv::frame::kUnableToRetrieveComObject);
       return false;
     }
@@ -88,8 +88,8 @@ class ShapeWriter final : public pz::PolygonSink {
       vertices->InsertPoints(&index, static_cast<LONG>(points.size()), xy_.data(), &ok);
     } else {
       for (const pz::RingPoint& p : points) {
-        ComPtr<IgvPoint> point;
-        if (FAILED(points_.create(point)) || !point) {
+        ComPtr<IgvPoint> point = points_.make();
+        if (!point) {
           state_.recordError(gv::frame::kUnableToRetrieveComObject);
           return false;
         }
@@ -118,7 +118,8 @@ class ShapeWriter final : public pz::PolygonSink {
   gv::frame::CommonState& state_;
   IgvGrid& working_;
   IgvShapefile& out_;
-  gv::platform::ClassFactory shapes_, points_;
+  const gv::platform::ObjectMaker<IgvShape> shapes_;
+  const gv::platform::ObjectMaker<IgvPoint> points_;
   std::vector<double> xy_;
   LONG polygons_ = 0;
 };
