@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <utility>
 #include <vector>
 
@@ -124,6 +125,15 @@ class ShapeWriter final : public pz::PolygonSink {
   LONG polygons_ = 0;
 };
 
+// The bytes of a working cell: what the grid's codes need, or more with
+// GV_POLYGONIZE_CODE_BYTES=2 or 4 in the environment, so that the three
+// widths can be compared on the same grid (the tests do).
+int codeBytes(const pz::CellCodes& table) {
+  const char* setting = std::getenv("GV_POLYGONIZE_CODE_BYTES");
+  const int wanted = setting ? std::atoi(setting) : 0;
+  return (wanted == 2 || wanted == 4) && wanted > table.bytesPerCode() ? wanted : table.bytesPerCode();
+}
+
 // The class grid as codes, read once by rows (through its row companion
 // when it has one); a code of 0 or more for every value of 0 or more.
 std::vector<std::int32_t> readClasses(IgvGrid& grid, long cols, long rows, pz::CellCodes& table) {
@@ -218,8 +228,9 @@ IgvShapefile* gridToShapefile(gv::frame::CommonState& state, IgvGrid* grid, IgvG
 
   pz::CellCodes table(N);
   ConnectionGrid connections(connection);
+  std::vector<std::int32_t> codes = readClasses(*grid, cols, rows, table);
   std::unique_ptr<pz::Polygonizer> polygonizer =
-      pz::makePolygonizer(state, cols, rows, readClasses(*grid, cols, rows, table), table, connections);
+      pz::makePolygonizer(state, cols, rows, std::move(codes), table, connections, codeBytes(table));
   polygonizer->expand();
   if (!polygonizer->markBorders()) return nullptr;
 

@@ -469,8 +469,8 @@ class WorkingCells final : public Polygonizer {
 
 std::unique_ptr<Polygonizer> makePolygonizer(gv::frame::CommonState& state, long cols, long rows,
                                              std::vector<std::int32_t>&& codes, const CellCodes& table,
-                                             Connections& connections) {
-  switch (table.bytesPerCode()) {
+                                             Connections& connections, int bytesPerCode) {
+  switch (std::max(bytesPerCode, table.bytesPerCode())) {
     case 1: return std::make_unique<WorkingCells<std::int8_t>>(state, cols, rows, std::move(codes), table, connections);
     case 2:
       return std::make_unique<WorkingCells<std::int16_t>>(state, cols, rows, std::move(codes), table, connections);

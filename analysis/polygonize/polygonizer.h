@@ -55,10 +55,11 @@ class Polygonizer {
 
 // A polygonizer over cols x rows class codes (row 0 the top row, codes of
 // table), whose cells all start as no-data; codes is emptied. The working
-// cells take 1, 2 or 4 bytes each, as table needs. state receives progress
-// and errors; connections and table must outlive the result.
+// cells take bytesPerCode bytes each (1, 2 or 4), or what table needs when
+// that is more. state receives progress and errors; connections and table
+// must outlive the result.
 std::unique_ptr<Polygonizer> makePolygonizer(gv::frame::CommonState& state, long cols, long rows,
                                              std::vector<std::int32_t>&& codes, const CellCodes& table,
-                                             Connections& connections);
+                                             Connections& connections, int bytesPerCode);
 
 }  // namespace gv::analysis::polygonize

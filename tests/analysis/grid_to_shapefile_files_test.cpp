@@ -4,7 +4,8 @@
 // beside a full-size working gvGrid whose CellToProj placed every vertex, so
 // any change of a ring, a vertex, a coordinate's last bit or the order of
 // the polygons shows. Both ways of reading the class grid (rows through its
-// companion, cells through Value) must give the same files.
+// companion, cells through Value) and every width of the working cells must
+// give the same files.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -43,7 +44,9 @@ class GridToShapefileFilesTest : public BothPathsTest {
     return grid;
   }
 
-  void expectSameFiles(const ClassGridCase& c) {
+  // Saved as OUT-NAME in the test's directory (a shapefile is never saved
+  // over another).
+  void expectSameFiles(const ClassGridCase& c, const std::string& out) {
     SCOPED_TRACE(c.grid);
     auto grid = open(data(c.grid));
     ComPtr<IgvGrid> connection;
@@ -56,7 +59,7 @@ class GridToShapefileFilesTest : public BothPathsTest {
     conversion->get_LastErrorCode(&code);
     ASSERT_TRUE(shapes) << "code " << code;
     EXPECT_EQ(code, 0);
-    const std::string stem = dir_.file(c.expected);
+    const std::string stem = dir_.file(out + "-" + c.expected);
     Bstr name(stem + ".shp");
     VARIANT_BOOL ok = 0;
     shapes->SaveAs(name.get(), nullptr, &ok);
@@ -83,7 +86,14 @@ TEST_P(GridToShapefileFilesTest, RealClassGridsGiveTheFilesOfTheFirstImplementat
       // Corner contacts resolved by the flow directions of the DEM.
       {"terra_corners.asc", "terra_flow.asc", "terra_corners"},
   };
-  for (const ClassGridCase& c : cases) expectSameFiles(c);
+  // The working cells take one byte for these grids; held in two or four
+  // bytes they must give the same files.
+  for (const char* width : {"1", "2", "4"}) {
+    SCOPED_TRACE(std::string("bytes per working cell ") + width);
+    setenv("GV_POLYGONIZE_CODE_BYTES", width, 1);
+    for (const ClassGridCase& c : cases) expectSameFiles(c, width);
+  }
+  unsetenv("GV_POLYGONIZE_CODE_BYTES");
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, GridToShapefileFilesTest, ::testing::Values(false, true), pathName);
