@@ -2,7 +2,8 @@
 // Eight threads at once, each creating, computing with and saving objects of
 // its own in every library (a grid saved and reopened with its statistics,
 // its rendering to an image, its classes traced into polygons and their
-// areas, a shapefile and a table read whole), must each give exactly what
+// areas, a shapefile read whole and searched, a table and an image read
+// whole), must each give exactly what
 // the same work gives on one thread: the same values and the same bytes in
 // every file saved. A race in module-wide state (the registry cache, the
 // table of loaded servers, a library's shared arrays or use counts) shows as
@@ -16,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "gv/platform/safearray.h"
 #include "gv/platform/variant.h"
 #include "gv/typelib/gvanalysis.h"
 #include "gv/typelib/gvfeature.h"
@@ -54,6 +56,7 @@ class Work {
       traceClasses();
       readShapefile();
       readTable();
+      readImage();
     } catch (const std::exception& e) {
       out_.failure = e.what();
     }
@@ -233,7 +236,51 @@ class Work {
       VariantClear(&v);
     }
     note("coordinates", sum);
+
+    // Selection loads each candidate's vertices into arrays the library
+    // shares between all its shapefiles.
+    auto box = make<IgvBoundBox>("Gvfeature.gvBoundBox");
+    box->SetBounds(-81, 35, 0, -78, 36.5, 0);
+    for (gvSelectMode mode : {gvINTERSECTION, gvINCLUSION}) {
+      VARIANT selected;
+      VariantInit(&selected);
+      sf->SelectShapes(box.get(), 0.0, mode, &selected, &ok);
+      check(ok, sf.get(), "SelectShapes");
+      std::string indices;
+      if (selected.vt == (VT_ARRAY | VT_I4)) {
+        LONG upper = -1;
+        SafeArrayGetUBound(selected.parray, 1, &upper);
+        for (LONG i = 0; i <= upper; ++i) {
+          LONG index = 0;
+          SafeArrayGetElement(selected.parray, &i, &index);
+          indices += std::to_string(index) + " ";
+        }
+      }
+      note("selected", indices);
+      VariantClear(&selected);
+    }
     sf->Close(&ok);
+  }
+
+  void readImage() {
+    auto image = make<IgvImage>("Gvpicture.gvImage");
+    Bstr name(std::string(GV_TEST_DATA_DIR) + "/picture/treescap.gif");
+    VARIANT_BOOL ok = 0;
+    image->Open(name.get(), gvUSE_FILE_EXTENSION, -1, nullptr, &ok);
+    check(ok, image.get(), "Open image");
+    LONG width = 0, height = 0;
+    image->get_Width(&width);
+    image->get_Height(&height);
+    double sum = 0;
+    for (LONG r = 0; r < height; ++r)
+      for (LONG c = 0; c < width; ++c) {
+        LONG colour = 0;
+        image->get_Value(r, c, &colour);
+        sum += colour % 4093;
+      }
+    note("image", std::to_string(width) + "x" + std::to_string(height));
+    note("pixels", sum);
+    image->Close(&ok);
   }
 
   void readTable() {

@@ -1,5 +1,6 @@
-// Linked into every test program: after each test, and after each test
-// suite (whose set-up may hold objects across its tests), no loaded server
+// Linked into every test program: after each test, after each test suite
+// (whose set-up may hold objects across its tests) and at the end of the
+// program (a global environment, a static), no loaded server
 // may still have a live object, class factory or lock that was not alive
 // when the test began, and no GDI context or bitmap may be left over. A test
 // that leaves one fails, by name, so leaks of objects are found where they
@@ -42,6 +43,22 @@ void expectNothingNewAlive(const Alive& before, const char* what, Alive* alsoBla
   if (alsoBlamed) alsoBlamed->gdiObjects += after.gdiObjects - before.gdiObjects;
 }
 
+// What was alive before the first test, and what the tests and suites were
+// already blamed for.
+Alive& programBlamed() {
+  static Alive alive;
+  return alive;
+}
+
+// Torn down after the global environments registered after it: what the
+// program itself holds at the end (a static, an environment) against what
+// was alive when the program started.
+class ProgramCheck final : public testing::Environment {
+  void TearDown() override {
+    expectNothingNewAlive(programBlamed(), "the last test tear-down (held by the program itself)");
+  }
+};
+
 class LeftAliveCheck final : public testing::EmptyTestEventListener {
   void OnTestSuiteStart(const testing::TestSuite&) override { suite_ = Alive::now(); }
   void OnTestStart(const testing::TestInfo&) override { test_ = Alive::now(); }
@@ -49,16 +66,18 @@ class LeftAliveCheck final : public testing::EmptyTestEventListener {
   // end events reach listeners in reverse order of registration).
   void OnTestEnd(const testing::TestInfo&) override { expectNothingNewAlive(test_, "the test", &suite_); }
   void OnTestSuiteEnd(const testing::TestSuite&) override {
-    expectNothingNewAlive(suite_, "the test suite's tear-down");
+    expectNothingNewAlive(suite_, "the test suite's tear-down", &programBlamed());
   }
 
   Alive suite_, test_;
 };
 
 // Registered once per program, before main: gtest_main only adds its own
-// printers after it.
+// printers after it, and environments registered later are torn down first.
 [[maybe_unused]] const bool registered = [] {
+  programBlamed() = Alive::now();
   testing::UnitTest::GetInstance()->listeners().Append(new LeftAliveCheck);
+  testing::AddGlobalTestEnvironment(new ProgramCheck);
   return true;
 }();
 
