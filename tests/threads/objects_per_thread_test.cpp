@@ -102,7 +102,8 @@ class Work {
 
   // A float terrain made cell by cell, saved as ASCII and binary grids, and
   // its statistics read from the reopened ASCII file.
-  void gridStatistics() {
+  // A new in-memory grid of kColumns x kRows cells of 30 m.
+  ComPtr<IgvGrid> newGrid(gvDataType type, const VARIANT& nodata, const VARIANT& initial) {
     auto header = make<IgvHeader>("Gvraster.gvHeader");
     header->put_NumberCols(kColumns);
     header->put_NumberRows(kRows);
@@ -110,12 +111,18 @@ class Work {
     header->put_dY(30);
     header->put_XllCenter(500015);
     header->put_YllCenter(4100015);
-    header->put_NodataValue(r8(-9999));
+    header->put_NodataValue(nodata);
     auto grid = make<IgvGrid>("Gvraster.gvGrid");
     Bstr none(u"");
     VARIANT_BOOL ok = 0;
-    grid->CreateNew(none.get(), header.get(), gvFloat, r8(0), -1, gvAscii, nullptr, &ok);
+    grid->CreateNew(none.get(), header.get(), type, initial, -1, gvAscii, nullptr, &ok);
     check(ok, grid.get(), "CreateNew");
+    return grid;
+  }
+
+  void gridStatistics() {
+    auto grid = newGrid(gvFloat, r8(-9999), r8(0));
+    VARIANT_BOOL ok = 0;
     for (LONG r = 0; r < kRows; ++r)
       for (LONG c = 0; c < kColumns; ++c)
         grid->put_Value(c, r, r8(r == 5 && c == 7 ? -9999 : 800 + 150 * std::sin(c / 9.0) * std::cos(r / 7.0) + r));
@@ -160,17 +167,8 @@ class Work {
 
   // Height classes of 50 traced into polygons, saved, and their areas.
   void traceClasses() {
-    auto header = make<IgvHeader>("Gvraster.gvHeader");
-    header->put_NumberCols(kColumns);
-    header->put_NumberRows(kRows);
-    header->put_dX(30);
-    header->put_dY(30);
-    header->put_NodataValue(r8(-1));
-    auto classes = make<IgvGrid>("Gvraster.gvGrid");
-    Bstr none(u"");
+    auto classes = newGrid(gvShort, i2(-1), i2(0));
     VARIANT_BOOL ok = 0;
-    classes->CreateNew(none.get(), header.get(), gvShort, i2(0), -1, gvAscii, nullptr, &ok);
-    check(ok, classes.get(), "CreateNew classes");
     for (LONG r = 0; r < kRows; ++r)
       for (LONG c = 0; c < kColumns; ++c) {
         VARIANT v;
