@@ -28,9 +28,11 @@ std::pair<std::size_t, std::size_t> partRange(std::span<const long> partStarts, 
 }
 
 double ringArea(std::span<const XY> ring) {
+  if (ring.empty()) return 0;
   double sum = 0;
-  for (std::size_t k = 1; k < ring.size(); ++k)
-    sum += (ring[k].x - ring[k - 1].x) * std::fabs(ring[k - 1].y + ring[k].y) / 2;
+  for (std::size_t k = 1; k < ring.size(); ++k) sum += (ring[k].x - ring[k - 1].x) * (ring[k - 1].y + ring[k].y) / 2;
+  // Zero for a closed ring.
+  sum += (ring.front().x - ring.back().x) * (ring.back().y + ring.front().y) / 2;
   return sum;
 }
 

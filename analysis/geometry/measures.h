@@ -29,8 +29,12 @@ std::pair<std::size_t, std::size_t> partRange(std::span<const long> partStarts, 
                                               std::size_t pointCount);
 
 // Signed area of one ring: the sum over consecutive points of
-// (x1 - x0) * |y0 + y1| / 2. Positive for clockwise rings at non-negative y,
-// negative for counter-clockwise ones; no closing segment is added.
+// (x1 - x0) * (y0 + y1) / 2, the ring taken as closed (a ring that does not
+// end at its first point gets the closing step). Positive for clockwise
+// rings, negative for counter-clockwise ones, wherever the ring lies; a
+// bow-tie's two lobes run opposite ways and their areas cancel. (Summing
+// |y0 + y1| instead, as first described, gives the same for closed rings at
+// non-negative y but the negated area below y = 0 and nonsense across it.)
 double ringArea(std::span<const XY> ring);
 
 // Sum of ringArea over every part (a shape without parts has no rings and

@@ -177,14 +177,19 @@ long ShapeFiles::readContentStart(long i, std::size_t limit, std::vector<unsigne
   return 0;
 }
 
-long readShape(const ShapeFiles& files, long i, std::int32_t shapefileType, ShapeRecord& shape,
-               std::vector<unsigned char>& content) {
+long viewShape(const ShapeFiles& files, long i, std::int32_t shapefileType, std::vector<unsigned char>& content,
+               RecordView& view) {
   if (const long code = files.readContent(i, content)) return code;
   if (content.size() < 4) return kInvalidShp;
   const std::int32_t type = loadLittle32(content.data());
   if (type != 0 && type != shapefileType) return kInvalidShp;
+  return viewRecord(content.data(), content.size(), view);
+}
+
+long readShape(const ShapeFiles& files, long i, std::int32_t shapefileType, ShapeRecord& shape,
+               std::vector<unsigned char>& content) {
   RecordView view;
-  if (const long code = viewRecord(content.data(), content.size(), view)) return code;
+  if (const long code = viewShape(files, i, shapefileType, content, view)) return code;
   decodeRecord(view, shape);
   return 0;
 }

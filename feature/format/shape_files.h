@@ -71,9 +71,15 @@ class ShapeFiles {
   mutable int sequentialRun_ = 0;       // reads in a row that continued the one before
 };
 
-// Record i of files as a whole shape: 205 unless its type is null or the
-// shapefile's type and its content holds what its counts promise.
-// content is scratch space, kept between calls to spare allocations.
+// Record i of files viewed in place (its bytes in content): 205 unless its
+// type is null or the shapefile's type and its content holds what its
+// counts promise. Shapes and the quick reads go through these checks
+// (selection reads record bounds on its own).
+long viewShape(const ShapeFiles& files, long i, std::int32_t shapefileType, std::vector<unsigned char>& content,
+               RecordView& view);
+
+// Record i of files as a whole shape, under viewShape's checks. content is
+// scratch space, kept between calls to spare allocations.
 long readShape(const ShapeFiles& files, long i, std::int32_t shapefileType, ShapeRecord& shape,
                std::vector<unsigned char>& content);
 inline long readShape(const ShapeFiles& files, long i, std::int32_t shapefileType, ShapeRecord& shape) {

@@ -71,10 +71,8 @@ void Shapefile::doQuickPoint(LONG ShapeIndex, LONG PointIndex, IgvPoint*& retval
     return;
   }
   std::vector<unsigned char> content;
-  if (const long code = files_.readContent(ShapeIndex, content)) return common_.recordError(code);
-  if (content.empty()) return;
   format::RecordView view;
-  const long code = format::viewRecord(content.data(), content.size(), view);
+  const long code = format::viewShape(files_, ShapeIndex, type_, content, view);
   double x = 0, y = 0;
   if (code == kUnsupportedShapefileType) {
     common_.recordError(code);  // and a point (0, 0, 0, 0)
@@ -98,10 +96,9 @@ void Shapefile::doQuickExtents(LONG ShapeIndex, IgvBoundBox*& retval) {
     return;
   }
   std::vector<unsigned char> content;
-  if (const long code = files_.readContent(ShapeIndex, content)) return common_.recordError(code);
-  if (content.empty()) return;
   format::RecordView view;
-  if (const long code = format::viewRecord(content.data(), content.size(), view)) return common_.recordError(code);
+  if (const long code = format::viewShape(files_, ShapeIndex, type_, content, view))
+    return common_.recordError(code);
   if (view.family == Family::Null) return;
   double xMin, yMin, xMax, yMax;
   if (view.family == Family::Point) {
@@ -133,10 +130,9 @@ void Shapefile::doQuickPoints(LONG ShapeIndex, LONG& NumPoints, SAFEARRAY*& retv
     }
   } else {
     std::vector<unsigned char> content;
-    if (const long code = files_.readContent(ShapeIndex, content)) return common_.recordError(code);
-    if (content.empty()) return;
     format::RecordView view;
-    if (const long code = format::viewRecord(content.data(), content.size(), view)) return common_.recordError(code);
+    if (const long code = format::viewShape(files_, ShapeIndex, type_, content, view))
+      return common_.recordError(code);
     if (view.family == Family::Null) return;
     // Every vertex of the record, the closing vertex of polygon rings too.
     if (view.numPoints < leastPoints(view.family)) return common_.recordError(kInvalidShp);

@@ -18,12 +18,14 @@ std::string fixed14(double value) {
   return std::string(text, end.ptr) + "\n";
 }
 
-// A token as atof reads it: its longest leading decimal number, else 0.
-double tokenValue(std::string_view token) {
+// A token as atof reads it: its longest leading decimal number; none when
+// it does not start with one (atof's 0 would be a value nobody wrote).
+std::optional<double> tokenValue(std::string_view token) {
   if (!token.empty() && token.front() == '+') token.remove_prefix(1);
   double value = 0;
   const auto result = std::from_chars(token.data(), token.data() + token.size(), value);
-  return result.ec == std::errc() ? value : 0.0;
+  if (result.ec != std::errc()) return std::nullopt;
+  return value;
 }
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
@@ -69,10 +71,14 @@ std::optional<Georeference> readWorldFile(const std::string& path, int32_t heigh
     while (pos < text.size() && !isBlank(text[pos])) ++pos;
     // A longer token is read by its first characters.
     const std::size_t length = pos - start < kTokenLimit ? pos - start : kTokenLimit;
-    values[found++] = tokenValue(std::string_view(text).substr(start, length));
+    const std::optional<double> value = tokenValue(std::string_view(text).substr(start, length));
+    if (!value) return std::nullopt;
+    values[found++] = *value;
   }
   for (double v : values)
     if (!std::isfinite(v)) return std::nullopt;
+  // A pixel of no width or height places nothing.
+  if (values[0] == 0 || values[3] == 0) return std::nullopt;
   Georeference g;
   g.dX = values[0];
   g.dY = -values[3];

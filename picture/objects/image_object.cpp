@@ -230,8 +230,10 @@ class Image final : public gv::frame::ObjectBase<IgvImage> {
     core_.filename = copyOf(fileName);
     if (*type != gvBITMAP && *type != gvGIF && *type != gvPPM) return false;
 
-    if (*type == gvBITMAP && !core_.inMemory && core_.type == gvBITMAP) {
-      // A disk-based BMP is its file: saving it writes nothing.
+    if (*type == gvBITMAP && !core_.inMemory && core_.type == gvBITMAP && core_.disk) {
+      // A disk-based BMP is its file: saving it writes nothing. (An image
+      // that holds no picture at all, never opened or after a failed open,
+      // is no disk-based BMP: its save fails below with 6.)
       MessageBox(0, u"Save function not enabled for disk based images", u"", MB_OK);
       return true;
     }

@@ -228,7 +228,7 @@ bool SdtsTransfer::read_sdts_header(SdtsHeader& h) {
   h.yllCenter = h.yResolution * std::floor(std::trunc(ymin) / h.yResolution + 0.99999);
 
   // A header that describes no grid is refused rather than read as an empty
-  // or unplaced one; so is one promising more cells than the cell module
+  // or unplaced one (no corners); so is one promising more cells than the cell module
   // has bytes (each value takes at least one), before any allocation.
   if (h.columns <= 0 || h.rows <= 0) return false;
   if (!(h.xResolution > 0) || !(h.yResolution > 0) || !std::isfinite(h.xResolution) ||
@@ -236,6 +236,9 @@ bool SdtsTransfer::read_sdts_header(SdtsHeader& h) {
     return false;
   }
   if (!std::isfinite(h.xllCenter) || !std::isfinite(h.yllCenter)) return false;
+  // The lower-left corner comes from points 1, 2 and 4: an SPDM record cut
+  // before them would place the grid at 0, 0.
+  if (h.cornerCount < 4) return false;
   if (static_cast<__int128>(h.columns) * h.rows > h.cellModuleBytes) return false;
   return true;
 }

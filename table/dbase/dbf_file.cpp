@@ -11,6 +11,7 @@
 #include "gv/platform/file_io.h"
 #include "shapelib_io.h"
 #include "table_names.h"
+#include "text_without_code_page.h"
 
 namespace gv::table::dbase {
 namespace {
@@ -145,10 +146,36 @@ bool DbfFile::load(int fd, std::uint64_t size, std::string& detail) {
              " bytes; the file holds " + number((size - headerLength) / recordLength);
     return false;
   }
+  // shapelib takes a record count beyond 2^31 - 1 as none, and finds the
+  // fields by the header length: check both against the header's bytes.
+  unsigned char head[kFileHeaderSize] = {};
+  if (gv::platform::preadFull(fd, head, sizeof head, 0) != sizeof head) {
+    detail = "the header cannot be read";
+    return false;
+  }
+  const std::uint64_t promised = head[4] | head[5] << 8 | head[6] << 16 | std::uint64_t{head[7]} << 24;
+  if (promised != records) {
+    detail = "the header promises " + number(promised) + " records, beyond what a table can hold";
+    return false;
+  }
+  // The descriptors end with a carriage return (before a backlink area, if
+  // any); writers that leave it out start the records right after them. A
+  // header length cut short of the descriptors would start the records
+  // inside them.
+  const std::uint64_t descriptorsEnd = kFileHeaderSize + 32 * fields;
+  unsigned char mark = 0;
+  const bool marked = descriptorsEnd < size && gv::platform::preadFull(fd, &mark, 1, descriptorsEnd) == 1;
+  const bool terminated = descriptorsEnd < headerLength && marked && mark == '\r';
+  const bool recordsFollow = descriptorsEnd == headerLength && (!marked || mark == ' ' || mark == '*' || mark == 0x1A);
+  if (!terminated && !recordsFollow) {
+    detail = "the field descriptors do not end where header length " + number(headerLength) + " says";
+    return false;
+  }
   records_ = info.nRecords;
 
   if (!storage_.hasCodePageFile || !TextEncoding::fromCodePageFile(storage_.codePageText, storage_.encoding)) {
-    if (!TextEncoding::fromLanguageByte(info.iLanguageDriver, storage_.encoding)) storage_.encoding = TextEncoding();
+    if (!TextEncoding::fromLanguageByte(info.iLanguageDriver, storage_.encoding))
+      storage_.encoding = encodingOfUnmarkedTable(fd_, size, info);
   }
   storage_.languageByte = info.iLanguageDriver;
 

@@ -36,10 +36,15 @@ TEST(Measures, HoleIsSubtractedAndPartsStayApart) {
   EXPECT_DOUBLE_EQ(ringArea(std::span(points).subspan(0, 5)), 16);
 }
 
-TEST(Measures, AbsoluteValueOfYSumBelowTheAxis) {
-  // The same clockwise unit square moved to y in [-1, 0]: |y0 + y1| flips the sign.
-  std::vector<XY> below{{0, -1}, {0, 0}, {1, 0}, {1, -1}, {0, -1}};
-  EXPECT_DOUBLE_EQ(ringArea(below), -1);
+// The same clockwise unit square below the x axis, across it, and without
+// its closing vertex: summing |y0 + y1| once gave -1 and 0 for the first
+// two, and a ring left open an area that depended on where it lay.
+TEST(Measures, SignedAreaDoesNotDependOnWhereTheRingLies) {
+  const std::vector<XY> rings[] = {{{0, -1}, {0, 0}, {1, 0}, {1, -1}, {0, -1}},
+                                   {{0, -0.5}, {0, 0.5}, {1, 0.5}, {1, -0.5}, {0, -0.5}},
+                                   {{5, 7}, {5, 8}, {6, 8}, {6, 7}}};
+  for (const auto& ring : rings) EXPECT_DOUBLE_EQ(ringArea(ring), 1) << ring[0].x << " " << ring[0].y;
+  EXPECT_DOUBLE_EQ(ringArea(std::vector<XY>{{0, 3}, {2, 5}}), 0);  // two points enclose nothing
 }
 
 TEST(Measures, PartStartsOutOfOrderOrRangeGiveEmptyOrClampedRings) {

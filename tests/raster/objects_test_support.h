@@ -19,18 +19,6 @@ using gv::platform::Bstr;
 using gv::platform::ComPtr;
 using gv::platform::Variant;
 
-// A cell value read back as a double, whatever its VARIANT type; NaN for a
-// type no cell has.
-inline double number(const VARIANT& v) {
-  switch (v.vt) {
-    case VT_I2: return v.iVal;
-    case VT_I4: return v.lVal;
-    case VT_R4: return v.fltVal;
-    case VT_R8: return v.dblVal;
-    default: return std::numeric_limits<double>::quiet_NaN();
-  }
-}
-
 class GridObjectTest : public ::testing::Test {
  protected:
   template <class I>

@@ -2,6 +2,7 @@
 // stays owned by the Bstr list it is given).
 #pragma once
 
+#include <limits>
 #include <vector>
 
 #include "gv/platform/variant.h"
@@ -60,6 +61,18 @@ inline VARIANT missingArgument() {
   x.vt = VT_ERROR;
   x.scode = DISP_E_PARAMNOTFOUND;
   return x;
+}
+
+// A number held in a VARIANT as a double, whatever its numeric type; NaN
+// for any other type.
+inline double number(const VARIANT& v) {
+  switch (v.vt) {
+    case VT_I2: return v.iVal;
+    case VT_I4: return v.lVal;
+    case VT_R4: return v.fltVal;
+    case VT_R8: return v.dblVal;
+    default: return std::numeric_limits<double>::quiet_NaN();
+  }
 }
 
 }  // namespace gv::test
