@@ -2,6 +2,8 @@
 // gvShapefile and read in every way a client reads them: Shape, QuickPoints,
 // SelectShapes and StartEditingShapes. Each fixture holds points (1 2),
 // (3 4), (5 6) unless its name says otherwise, with a table of as many rows.
+#include <unistd.h>
+
 #include <vector>
 
 #include "bad_input_test.h"
@@ -113,6 +115,17 @@ TEST_P(ShapefileCases, EveryReadGivesItsCodeOrItsShape) {
                            static_cast<const LONG*>(indices->pvData) + indices->rgsabound[0].cElements);
   for (LONG i : chosen) EXPECT_TRUE(i >= 0 && i < count) << i;
   EXPECT_GE(chosen.size(), c.firstX.size());
+
+  // A copy needs every record; one that fails leaves no file behind.
+  const std::string copyName = dir_.file("copy.shp");
+  ok = -7;
+  sf->SaveAs(Bstr(copyName).get(), nullptr, &ok);
+  EXPECT_EQ(succeeded(ok), allRead) << "SaveAs";
+  if (!allRead) {
+    EXPECT_EQ(lastError(sf.get()), 205);
+    for (const char* name : {"copy.shp", "copy.shx", "copy.dbf"})
+      EXPECT_NE(::access(dir_.file(name).c_str(), F_OK), 0) << name << " was left";
+  }
 
   ok = -7;
   sf->StartEditingShapes(nullptr, &ok);

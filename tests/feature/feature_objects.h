@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gv/typelib/gvfeature.h"
+#include "test_objects.h"
 #include "test_support.h"
 
 namespace gv::test {
@@ -26,12 +27,6 @@ class FeatureObjectTest : public ::testing::Test {
     registry_ = nullptr;
   }
 
-  template <class I>
-  static ComPtr<I> make(const char* progId) {
-    ComPtr<I> object;
-    EXPECT_EQ(gv::platform::createInstance(progId, object), S_OK) << progId;
-    return object;
-  }
   static ComPtr<IgvShapefile> newShapefile() { return make<IgvShapefile>("Gvfeature.gvShapefile"); }
   static ComPtr<IgvPoint> newPoint(double x, double y, double z = 0, double m = 0) {
     auto p = make<IgvPoint>("Gvfeature.gvPoint");
@@ -66,12 +61,6 @@ class FeatureObjectTest : public ::testing::Test {
     return s;
   }
 
-  template <class T>
-  static long lastError(T* object) {
-    LONG code = -12345;
-    object->get_LastErrorCode(&code);
-    return code;
-  }
   static long count(IgvShapefile* sf) {
     LONG n = -1;
     sf->get_NumShapes(&n);
@@ -81,8 +70,7 @@ class FeatureObjectTest : public ::testing::Test {
     Bstr name(path);
     VARIANT_BOOL ok = -7;
     EXPECT_EQ(sf->Open(name.get(), cBack, &ok), S_OK);
-    EXPECT_TRUE(ok == 0 || ok == 1);
-    return ok == 1;
+    return succeeded(ok);
   }
   static bool createNew(IgvShapefile* sf, const std::string& path, gvShpfileType type) {
     Bstr name(path);

@@ -1,6 +1,7 @@
 // The shapefile objects through IDispatch only, as a script drives them:
 // names at their dispatch identifiers, optional arguments left out, in/out
 // arguments by reference, arrays as results.
+#include "dispatch_calls.h"
 #include "feature_objects.h"
 #include "gv/platform/variant.h"
 #include "test_variants.h"
@@ -10,33 +11,7 @@ namespace {
 
 using gv::platform::Variant;
 
-class ShapefileDispatchTest : public ShapefileTest {
- protected:
-  static DISPID idOf(IDispatch* object, const char16_t* name) {
-    DISPID id = DISPID_UNKNOWN;
-    LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
-    EXPECT_EQ(object->GetIDsOfNames(GUID_NULL, names, 1, LOCALE_NEUTRAL, &id), S_OK);
-    return id;
-  }
-  static Variant call(IDispatch* object, const char16_t* name, WORD flags, std::vector<VARIANT> args) {
-    std::vector<VARIANT> reversed(args.rbegin(), args.rend());
-    DISPPARAMS params{reversed.data(), nullptr, static_cast<UINT>(reversed.size()), 0};
-    VARIANT result;
-    VariantInit(&result);
-    EXPECT_EQ(object->Invoke(idOf(object, name), GUID_NULL, LOCALE_NEUTRAL, flags, &params, &result, nullptr,
-                             nullptr),
-              S_OK)
-        << gv::platform::utf16ToUtf8(name);
-    return Variant::attach(result);
-  }
-  static VARIANT dispatch(IDispatch* d) {
-    VARIANT x;
-    VariantInit(&x);
-    x.vt = VT_DISPATCH;
-    x.pdispVal = d;
-    return x;
-  }
-};
+class ShapefileDispatchTest : public ShapefileTest {};
 
 TEST_F(ShapefileDispatchTest, IdentifiersOfTheShapefileInterface) {
   auto sf = newShapefile();

@@ -17,20 +17,6 @@
 namespace gv::test {
 namespace {
 
-// A callback that runs an action on each report.
-class ActingCallback final : public gv::typelib::ClientCallback {
- public:
-  ActingCallback() { AddRef(); }
-  std::function<void()> onEachProgress;
-  std::vector<std::pair<long, std::string>> progress;
-  std::vector<long> errors;
-  void onProgress(const std::string&, long percent, const std::string& message) override {
-    progress.emplace_back(percent, message);
-    if (onEachProgress) onEachProgress();
-  }
-  void onError(const std::string&, long code, const std::string&) override { errors.push_back(code); }
-};
-
 class ShapefileObjectTest : public ShapefileTest {
  protected:
   static bool editing(IgvShapefile* sf) {
@@ -136,9 +122,9 @@ TEST_F(ShapefileObjectTest, IndexOfFiftyWordsAndRecordsOfTheWrongType) {
   EXPECT_FALSE(shape);
   EXPECT_EQ(lastError(sf.get()), 205);
   // Editing stops at the bad record and stays in disk mode.
-  ActingCallback cb;
+  RecordingCallback cb;
   EXPECT_FALSE(startShapes(sf.get(), &cb));
-  EXPECT_EQ(cb.errors, std::vector<long>{205});
+  EXPECT_EQ(cb.errorCodes(), std::vector<long>{205});
   EXPECT_FALSE(editing(sf.get()));
 
   RawShapefile empty;
@@ -328,7 +314,7 @@ TEST_F(ShapefileObjectTest, SavesRewriteEveryVertexAndReportProgress) {
     before.push_back(vertices(shape.get()));
   }
   ASSERT_TRUE(startShapes(sf.get()));
-  ActingCallback cb;
+  RecordingCallback cb;
   ASSERT_TRUE(stopShapes(sf.get(), true, &cb));
   for (LONG i = 0; i < count(sf.get()); ++i) {
     ComPtr<IgvShape> shape;
@@ -338,8 +324,8 @@ TEST_F(ShapefileObjectTest, SavesRewriteEveryVertexAndReportProgress) {
   }
   // Two passes, each percentage once and growing, at most 99 for 100 shapes.
   std::vector<long> shp, shx;
-  for (const auto& [percent, message] : cb.progress) (message == "Writing .shp file" ? shp : shx).push_back(percent);
-  ASSERT_EQ(shp.size() + shx.size(), cb.progress.size());
+  for (const auto& e : cb.progress()) (e.message == "Writing .shp file" ? shp : shx).push_back(e.number);
+  ASSERT_EQ(shp.size() + shx.size(), cb.progress().size());
   EXPECT_EQ(shp.size(), 99u);
   EXPECT_EQ(shx, shp);
   EXPECT_TRUE(std::is_sorted(shp.begin(), shp.end()));
@@ -393,9 +379,9 @@ TEST_F(ShapefileObjectTest, FailedSavesKeepTheOldFilesAndTheEdits) {
 TEST_F(ShapefileObjectTest, CallbacksThatCallBackIn) {
   auto sf = newShapefile();
   ASSERT_TRUE(open(sf.get(), copyOfData("nc")));
-  ActingCallback cb;
+  RecordingCallback cb;
   long refused = 0;
-  cb.onEachProgress = [&] {
+  cb.onEachProgress = [&](const auto&) {
     VARIANT_BOOL closed = 7;
     sf->Close(&closed);
     if (!closed) ++refused;
@@ -409,9 +395,9 @@ TEST_F(ShapefileObjectTest, CallbacksThatCallBackIn) {
 
   // A client that lets go of the shapefile from inside a save.
   IgvShapefile* raw = sf.detach();
-  ActingCallback releasing;
+  RecordingCallback releasing;
   bool released = false;
-  releasing.onEachProgress = [&] {
+  releasing.onEachProgress = [&](const auto&) {
     if (!released) raw->Release();
     released = true;
   };
@@ -426,12 +412,12 @@ TEST_F(ShapefileObjectTest, CallbacksThatCallBackIn) {
 TEST_F(ShapefileObjectTest, TableErrorsReachTheCallbackSetLater) {
   auto sf = newShapefile();
   ASSERT_TRUE(open(sf.get(), copyOfData("nc")));
-  ActingCallback cb;
+  RecordingCallback cb;
   sf->put_GlobalCallback(&cb);
   ComPtr<IgvField> field;
   sf->get_Field(99, field.put());
   EXPECT_FALSE(field);
-  EXPECT_EQ(cb.errors, std::vector<long>{1});
+  EXPECT_EQ(cb.errorCodes(), std::vector<long>{1});
   LONG fd = -1;
   sf->get_FileHandle(&fd);
   ASSERT_GE(fd, 0);

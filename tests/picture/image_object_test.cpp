@@ -369,24 +369,13 @@ TEST_F(ImageTest, ProgressGoesToTheReceiversOfEachOperation) {
   image->put_GlobalCallback(nullptr);
 }
 
-// A callback that runs a client function on each progress report.
-class ActingCallback final : public gv::typelib::ClientCallback {
- public:
-  ActingCallback() { AddRef(); }
-  std::function<void()> onEachProgress;
-  void onProgress(const std::string&, long, const std::string&) override {
-    if (onEachProgress) onEachProgress();
-  }
-  void onError(const std::string&, long, const std::string&) override {}
-};
-
 TEST_F(ImageTest, CallbacksMayCloseOrReplaceTheImageMidOperation) {
   auto image = newImage();
   ASSERT_TRUE(create(image.get(), 40, 30));
   paint(image.get());
   const auto expected = pixelsOf(image.get());
-  ActingCallback closer;
-  closer.onEachProgress = [&] {
+  RecordingCallback closer;
+  closer.onEachProgress = [&](const auto&) {
     VARIANT_BOOL ok;
     image->Close(&ok);
     image->CreateNew(3, 3, &ok);
@@ -402,8 +391,8 @@ TEST_F(ImageTest, CallbacksMayCloseOrReplaceTheImageMidOperation) {
 
   // An open whose callback drops the client's last reference.
   IgvImage* raw = newImage().detach();
-  ActingCallback releaser;
-  releaser.onEachProgress = [&] {
+  RecordingCallback releaser;
+  releaser.onEachProgress = [&](const auto&) {
     if (raw) std::exchange(raw, nullptr)->Release();
   };
   Bstr name(dir_.file("r.bmp"));

@@ -11,6 +11,7 @@
 
 #include "codecs/pixels.h"
 #include "gv/typelib/gvpicture.h"
+#include "test_objects.h"
 #include "test_support.h"
 
 namespace gv::test {
@@ -25,32 +26,24 @@ class ImageTest : public ::testing::Test {
     EXPECT_EQ(gv::platform::createInstance("Gvpicture.gvImage", image), S_OK);
     return image;
   }
-  static long lastError(IgvImage* image) {
-    LONG code = -12345;
-    image->get_LastErrorCode(&code);
-    return code;
-  }
   static bool create(IgvImage* image, LONG width, LONG height) {
     VARIANT_BOOL ok = -7;
     EXPECT_EQ(image->CreateNew(width, height, &ok), S_OK);
-    EXPECT_TRUE(ok == 0 || ok == 1) << "results are 1 or 0";
-    return ok == 1;
+    return succeeded(ok);
   }
   static bool open(IgvImage* image, const std::string& path, gvImageType type = gvUSE_FILE_EXTENSION,
                    bool inRam = true, IgvCallback* cBack = nullptr) {
     Bstr name(path);
     VARIANT_BOOL ok = -7;
     EXPECT_EQ(image->Open(name.get(), type, inRam ? -1 : 0, cBack, &ok), S_OK);
-    EXPECT_TRUE(ok == 0 || ok == 1) << "results are 1 or 0";
-    return ok == 1;
+    return succeeded(ok);
   }
   static bool save(IgvImage* image, const std::string& path, bool world = false,
                    gvImageType type = gvUSE_FILE_EXTENSION, IgvCallback* cBack = nullptr) {
     Bstr name(path);
     VARIANT_BOOL ok = -7;
     EXPECT_EQ(image->Save(name.get(), world ? -1 : 0, type, cBack, &ok), S_OK);
-    EXPECT_TRUE(ok == 0 || ok == 1) << "results are 1 or 0";
-    return ok == 1;
+    return succeeded(ok);
   }
   static bool close(IgvImage* image) {
     VARIANT_BOOL ok = -7;

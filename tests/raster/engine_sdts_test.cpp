@@ -416,7 +416,7 @@ TEST_F(RealSdtsTransfer, PartialTransfersFailWith413) {
   for (const std::string& cells : {kCentralLake + "/abcdcell.ddf", kBlackForest + "/3814cel0.ddf"}) {
     auto g = newGrid();
     EXPECT_FALSE(open(g.get(), cells)) << cells;
-    EXPECT_EQ(lastError(g.get()), 413) << cells;
+    EXPECT_EQ(gv::test::lastError(g.get()), 413) << cells;
   }
 }
 
@@ -432,7 +432,7 @@ TEST_F(RealSdtsTransfer, CentralLakeCompletedReadsEveryCell) {
 
   auto g = newGrid();
   ASSERT_TRUE(open(g.get(), cellFile));
-  EXPECT_EQ(lastError(g.get()), 0);
+  EXPECT_EQ(gv::test::lastError(g.get()), 0);
   gv::platform::ComPtr<IgvHeader> h;
   ASSERT_EQ(g->get_Header(h.put()), S_OK);
   LONG cols = 0, nrows = 0;
@@ -464,7 +464,7 @@ TEST_F(RealSdtsTransfer, CentralLakeCompletedReadsEveryCell) {
   }
   EXPECT_EQ(mismatches, 0);
   EXPECT_GT(data, 100000);  // the lake shore DEM is mostly data
-  EXPECT_EQ(lastError(g.get()), 0);
+  EXPECT_EQ(gv::test::lastError(g.get()), 0);
 }
 
 TEST_F(RealSdtsTransfer, BlackForestCompletedWithFloatCells) {

@@ -3,58 +3,13 @@
 // [out] arguments by reference, and results of 1 and 0.
 #include <utility>
 
+#include "dispatch_calls.h"
 #include "objects_test_support.h"
 
 namespace gv::test {
 namespace {
 
-class GridDispatchTest : public GridObjectTest {
- protected:
-  DISPID idOf(IDispatch* object, const char16_t* name) {
-    DISPID id = DISPID_UNKNOWN;
-    LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
-    EXPECT_EQ(object->GetIDsOfNames(GUID_NULL, names, 1, LOCALE_NEUTRAL, &id), S_OK);
-    return id;
-  }
-  // Positional arguments in natural order (reversed here, as Invoke wants).
-  Variant call(IDispatch* object, const char16_t* name, WORD flags, std::vector<VARIANT> args) {
-    std::vector<VARIANT> reversed(args.rbegin(), args.rend());
-    DISPID put = DISPID_PROPERTYPUT;
-    DISPPARAMS params{reversed.data(), nullptr, static_cast<UINT>(reversed.size()), 0};
-    if (flags & DISPATCH_PROPERTYPUT) {
-      params.rgdispidNamedArgs = &put;
-      params.cNamedArgs = 1;
-    }
-    VARIANT result;
-    VariantInit(&result);
-    EXPECT_EQ(object->Invoke(idOf(object, name), GUID_NULL, LOCALE_NEUTRAL, flags, &params, &result, nullptr,
-                             nullptr),
-              S_OK)
-        << "calling " << gv::platform::utf16ToUtf8(name);
-    return Variant::attach(result);
-  }
-  static VARIANT dispatch(IDispatch* d) {
-    VARIANT x;
-    VariantInit(&x);
-    x.vt = VT_DISPATCH;
-    x.pdispVal = d;
-    return x;
-  }
-  static VARIANT byRef(LONG* v) {
-    VARIANT x;
-    VariantInit(&x);
-    x.vt = VT_BYREF | VT_I4;
-    x.plVal = v;
-    return x;
-  }
-  static VARIANT byRef(double* v) {
-    VARIANT x;
-    VariantInit(&x);
-    x.vt = VT_BYREF | VT_R8;
-    x.pdblVal = v;
-    return x;
-  }
-};
+class GridDispatchTest : public GridObjectTest {};
 
 TEST_F(GridDispatchTest, EveryMemberHasItsDispatchIdentifier) {
   auto g = newGrid();

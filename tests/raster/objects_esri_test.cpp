@@ -18,12 +18,6 @@ class EsriManagerTest : public GridObjectTest {
     EXPECT_TRUE(answer == 0 || answer == 1);
     return answer == 1;
   }
-  static long lastError(IgvESRIGridManager* m) {
-    LONG code = -1;
-    m->get_LastErrorCode(&code);
-    return code;
-  }
-  using GridObjectTest::lastError;
   void installStandin() { setRegistryValue("software\\esri\\GridIO", "Path", GV_ESRI_STANDIN_DIR); }
 };
 

@@ -8,15 +8,7 @@
 namespace gv::test {
 namespace {
 
-class HeaderTest : public GridObjectTest {
- protected:
-  using GridObjectTest::lastError;
-  static long lastError(IgvHeader* h) {
-    LONG code = -12345;
-    h->get_LastErrorCode(&code);
-    return code;
-  }
-};
+class HeaderTest : public GridObjectTest {};
 
 TEST_F(HeaderTest, StartsWithTheDefaults) {
   auto h = make<IgvHeader>("Gvraster.gvHeader");

@@ -11,32 +11,10 @@
 namespace gv::test {
 namespace {
 
-// Calls action once, at the first progress report whose message is
-// trigger, and records every report.
-class ActingCallback final : public gv::typelib::ClientCallback {
- public:
-  ActingCallback(std::string trigger, std::function<void()> action)
-      : trigger_(std::move(trigger)), action_(std::move(action)) {
-    AddRef();  // on the stack
-  }
-  void onProgress(const std::string& key, long percent, const std::string& message) override {
-    reports.push_back({key, percent, message});
-    if (action_ && message == trigger_) std::exchange(action_, nullptr)();
-  }
-  void onError(const std::string&, long code, const std::string&) override { errors.push_back(code); }
-
-  struct Report {
-    std::string key;
-    long percent;
-    std::string message;
-  };
-  std::vector<Report> reports;
-  std::vector<long> errors;
-
- private:
-  std::string trigger_;
-  std::function<void()> action_;
-};
+// A progress report's message is trigger.
+std::function<bool(const RecordingCallback::Event&)> messageIs(std::string trigger) {
+  return [trigger = std::move(trigger)](const RecordingCallback::Event& e) { return e.message == trigger; };
+}
 
 class ReentrantTest : public GridObjectTest {
  protected:
@@ -59,11 +37,12 @@ TEST_F(ReentrantTest, ClosingTheGridFromItsOwnSaveProgressKeepsTheTarget) {
     writeFile(path, "old target");
     auto g = newGrid();
     ASSERT_TRUE(open(g.get(), input));
-    ActingCallback closer(std::string(target) == std::string("out.asc") ? "Writing Ascii Grid" : "Binary Grid Write",
-                          [&] {
-                            VARIANT_BOOL closed = 0;
-                            g->Close(&closed);
-                          });
+    RecordingCallback closer;
+    closer.onEachProgress =
+        onceAt(messageIs(std::string(target) == "out.asc" ? "Writing Ascii Grid" : "Binary Grid Write"), [&] {
+          VARIANT_BOOL closed = 0;
+          g->Close(&closed);
+        });
     EXPECT_FALSE(save(g.get(), path, &closer));
     EXPECT_EQ(readFile(path), "old target");
     EXPECT_EQ(entries(), 2);  // the input and the old target: the temporary is gone
@@ -81,7 +60,8 @@ TEST_F(ReentrantTest, ClosingTheGridFromItsOwnOpenProgressLeavesItClosed) {
   const std::string input = dir_.file("in.asc");
   writeGrid(input, gvDouble, 200, 100);
   auto g = newGrid();
-  ActingCallback closer("Reading Ascii Grid", [&] {
+  RecordingCallback closer;
+  closer.onEachProgress = onceAt(messageIs("Reading Ascii Grid"), [&] {
     VARIANT_BOOL closed = 0;
     g->Close(&closed);
   });
@@ -101,21 +81,23 @@ TEST_F(ReentrantTest, AGridOpenedInsideAnotherOpenTakesNoneOfItsProgress) {
   auto inner = newGrid();
   outer->put_Key(Bstr(u"outer").get());
   inner->put_Key(Bstr(u"inner").get());
-  ActingCallback innerCallback("", nullptr);
-  ActingCallback outerCallback("Reading Ascii Grid", [&] { EXPECT_TRUE(open(inner.get(), second, gvUnknown, true, &innerCallback)); });
+  RecordingCallback innerCallback, outerCallback;
+  outerCallback.onEachProgress = onceAt(messageIs("Reading Ascii Grid"), [&] {
+    EXPECT_TRUE(open(inner.get(), second, gvUnknown, true, &innerCallback));
+  });
   ASSERT_TRUE(open(outer.get(), first, gvUnknown, true, &outerCallback));
 
   std::vector<long> outerPercents;
-  for (const auto& r : outerCallback.reports) {
+  for (const auto& r : outerCallback.progress()) {
     EXPECT_EQ(r.key, "outer");
-    if (r.message == "Reading Ascii Grid") outerPercents.push_back(r.percent);
+    if (r.message == "Reading Ascii Grid") outerPercents.push_back(r.number);
   }
   ASSERT_FALSE(outerPercents.empty());
   EXPECT_EQ(outerPercents.back(), 100);
   EXPECT_EQ(outerPercents.size(), 100u);  // 1 ... 100, each once
-  ASSERT_FALSE(innerCallback.reports.empty());
-  for (const auto& r : innerCallback.reports) EXPECT_EQ(r.key, "inner");
-  EXPECT_EQ(innerCallback.reports.back().percent, 100);
+  ASSERT_FALSE(innerCallback.progress().empty());
+  for (const auto& r : innerCallback.progress()) EXPECT_EQ(r.key, "inner");
+  EXPECT_EQ(innerCallback.progress().back().number, 100);
   EXPECT_EQ(number(*value(inner.get(), 49, 39).get()), 49 + 390.0);
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "gv/typelib/gvraster.h"
+#include "test_objects.h"
 #include "test_support.h"
 #include "test_variants.h"
 
@@ -21,12 +22,6 @@ using gv::platform::Variant;
 
 class GridObjectTest : public ::testing::Test {
  protected:
-  template <class I>
-  ComPtr<I> make(const char* progId) {
-    ComPtr<I> object;
-    EXPECT_EQ(gv::platform::createInstance(progId, object), S_OK) << progId;
-    return object;
-  }
   ComPtr<IgvGrid> newGrid() { return make<IgvGrid>("Gvraster.gvGrid"); }
   ComPtr<IgvHeader> newHeader(LONG cols, LONG rows, double nodata = -9999.0) {
     auto h = make<IgvHeader>("Gvraster.gvHeader");
@@ -37,26 +32,19 @@ class GridObjectTest : public ::testing::Test {
     return h;
   }
 
-  static long lastError(IgvGrid* g) {
-    LONG code = -12345;
-    g->get_LastErrorCode(&code);
-    return code;
-  }
   static bool open(IgvGrid* g, const std::string& path, gvDataType type = gvUnknown, bool inRam = true,
                    IgvCallback* cBack = nullptr) {
     Bstr name(path);
     VARIANT_BOOL ok = -7;
     EXPECT_EQ(g->Open(name.get(), type, inRam ? -1 : 0, gvUseExtension, cBack, &ok), S_OK);
-    EXPECT_TRUE(ok == 0 || ok == 1) << "results are 1 or 0";
-    return ok == 1;
+    return succeeded(ok);
   }
   static bool create(IgvGrid* g, const std::string& path, IgvHeader* h, gvDataType type, VARIANT initial,
                      bool inRam = true, IgvCallback* cBack = nullptr) {
     Bstr name(path);
     VARIANT_BOOL ok = -7;
     EXPECT_EQ(g->CreateNew(name.get(), h, type, initial, inRam ? -1 : 0, gvUseExtension, cBack, &ok), S_OK);
-    EXPECT_TRUE(ok == 0 || ok == 1) << "results are 1 or 0";
-    return ok == 1;
+    return succeeded(ok);
   }
   static bool save(IgvGrid* g, const std::string& path = "", IgvCallback* cBack = nullptr) {
     Bstr name(path);

@@ -66,6 +66,25 @@ std::vector<long> RecordingCallback::percents() const {
   return out;
 }
 
+std::vector<RecordingCallback::Event> RecordingCallback::progress() const {
+  std::vector<Event> out;
+  for (const auto& e : events)
+    if (!e.isError) out.push_back(e);
+  return out;
+}
+
+std::function<void(const RecordingCallback::Event&)> onceAt(std::function<bool(const RecordingCallback::Event&)> when,
+                                                             std::function<void()> action, bool* done) {
+  if (done) *done = false;
+  return [when = std::move(when), action = std::move(action), done, ran = false](
+             const RecordingCallback::Event& e) mutable {
+    if (ran || !when(e)) return;
+    ran = true;
+    if (done) *done = true;
+    action();
+  };
+}
+
 std::vector<long> RecordingCallback::errorCodes() const {
   std::vector<long> out;
   for (const auto& e : events)

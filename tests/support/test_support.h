@@ -1,6 +1,7 @@
 // Shared helpers of the test programs.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,7 +44,10 @@ class ScopedRegistry {
   bool hadPrevious_ = false;
 };
 
-// Records every callback call, in order.
+// Records every callback call, in order, and acts as a client may from
+// inside the reporting member: onEachProgress, when set, runs after each
+// progress report is recorded (it may call back into the objects, even
+// release them).
 class RecordingCallback final : public gv::typelib::ClientCallback {
  public:
   struct Event {
@@ -55,14 +59,22 @@ class RecordingCallback final : public gv::typelib::ClientCallback {
   RecordingCallback() { AddRef(); }  // lives on the stack: never deleted by Release
   void onProgress(const std::string& key, long percent, const std::string& message) override {
     events.push_back({false, key, percent, message});
+    if (onEachProgress) onEachProgress(Event(events.back()));  // a copy: the hook may add events
   }
   void onError(const std::string& key, long code, const std::string& message) override {
     events.push_back({true, key, code, message});
   }
   std::vector<long> percents() const;
   std::vector<long> errorCodes() const;
+  std::vector<Event> progress() const;  // the progress reports alone
   std::vector<Event> events;
+  std::function<void(const Event&)> onEachProgress;
 };
+
+// An onEachProgress hook that runs action once, at the first progress
+// report for which when holds; *done (when given) tells whether it ran.
+std::function<void(const RecordingCallback::Event&)> onceAt(std::function<bool(const RecordingCallback::Event&)> when,
+                                                             std::function<void()> action, bool* done = nullptr);
 
 // The contents of a file, or "" when it cannot be read.
 std::string readFile(const std::string& path);

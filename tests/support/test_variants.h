@@ -55,6 +55,29 @@ inline VARIANT text(const char* s, std::vector<Bstr>& keep) {
   x.bstrVal = keep.back().get();
   return x;
 }
+// The object stays owned by the caller.
+inline VARIANT dispatch(IDispatch* d) {
+  VARIANT x;
+  VariantInit(&x);
+  x.vt = VT_DISPATCH;
+  x.pdispVal = d;
+  return x;
+}
+// By-reference arguments: Invoke writes through them into v.
+inline VARIANT byRef(LONG* v) {
+  VARIANT x;
+  VariantInit(&x);
+  x.vt = VT_BYREF | VT_I4;
+  x.plVal = v;
+  return x;
+}
+inline VARIANT byRef(double* v) {
+  VARIANT x;
+  VariantInit(&x);
+  x.vt = VT_BYREF | VT_R8;
+  x.pdblVal = v;
+  return x;
+}
 inline VARIANT missingArgument() {
   VARIANT x;
   VariantInit(&x);

@@ -7,27 +7,10 @@
 namespace gv::test {
 namespace {
 
-// Runs action once, at the first progress report at or above percent.
-class ActingCallback final : public gv::typelib::ClientCallback {
- public:
-  ActingCallback(long percent, std::function<void()> action) : percent_(percent), action_(std::move(action)) {
-    AddRef();  // lives on the stack
-  }
-  void onProgress(const std::string&, long percent, const std::string&) override {
-    if (!done_ && percent >= percent_) {
-      done_ = true;
-      action_();
-    }
-  }
-  void onError(const std::string&, long code, const std::string&) override { errors.push_back(code); }
-  std::vector<long> errors;
-  bool done() const { return done_; }
-
- private:
-  long percent_;
-  std::function<void()> action_;
-  bool done_ = false;
-};
+// A progress report at or above percent.
+std::function<bool(const RecordingCallback::Event&)> atPercent(long percent) {
+  return [percent](const RecordingCallback::Event& e) { return e.number >= percent; };
+}
 
 class TableReentryTest : public TableTest {
  protected:
@@ -65,10 +48,12 @@ TEST_F(TableReentryTest, EditsMadeDuringASaveStopItAndLeaveTheFile) {
     ASSERT_TRUE(startEditing(t.get()));
     ASSERT_TRUE(setCell(t.get(), 0, 5, i4(-1)));
     IgvTable* raw = t.get();
-    ActingCallback callback(40, [&] { c.action(raw); });
+    RecordingCallback callback;
+    bool done = false;
+    callback.onEachProgress = onceAt(atPercent(40), [&] { c.action(raw); }, &done);
     EXPECT_FALSE(stopEditing(t.get(), true, &callback));
-    EXPECT_TRUE(callback.done());
-    EXPECT_EQ(callback.errors, std::vector<long>{806});
+    EXPECT_TRUE(done);
+    EXPECT_EQ(callback.errorCodes(), std::vector<long>{806});
     EXPECT_EQ(readFile(path_), before_);
     EXPECT_EQ(editing(t.get()), c.editingAfter);
     EXPECT_EQ(rows(t.get()), c.rowsAfter);
@@ -89,21 +74,25 @@ TEST_F(TableReentryTest, CloseOrEditDuringALoadStopsIt) {
     auto t = newTable();
     ASSERT_TRUE(open(t.get(), path_));
     IgvTable* raw = t.get();
-    ActingCallback callback(50, [&] { c.action(raw); });
+    RecordingCallback callback;
+    bool done = false;
+    callback.onEachProgress = onceAt(atPercent(50), [&] { c.action(raw); }, &done);
     EXPECT_FALSE(startEditing(t.get(), &callback));
-    EXPECT_TRUE(callback.done());
-    EXPECT_EQ(callback.errors, std::vector<long>{c.code});
+    EXPECT_TRUE(done);
+    EXPECT_EQ(callback.errorCodes(), std::vector<long>{c.code});
   }
 }
 
 TEST_F(TableReentryTest, ReleasingTheLastReferenceInsideACallbackWaitsForTheCallToEnd) {
   IgvTable* t = newTable().detach();
   ASSERT_TRUE(open(t, path_));
-  ActingCallback callback(10, [&] { t->Release(); });
+  RecordingCallback callback;
+  bool done = false;
+  callback.onEachProgress = onceAt(atPercent(10), [&] { t->Release(); }, &done);
   VARIANT_BOOL ok = -7;
   t->StartEditingTable(&callback, &ok);  // the object dies on the way out
   EXPECT_EQ(ok, 1);
-  EXPECT_TRUE(callback.done());
+  EXPECT_TRUE(done);
 }
 
 TEST_F(TableReentryTest, ACallbackMayUseAnotherTable) {
@@ -111,7 +100,8 @@ TEST_F(TableReentryTest, ACallbackMayUseAnotherTable) {
   ASSERT_TRUE(open(t.get(), path_));
   auto other = newTable();
   LONG seen = -1;
-  ActingCallback callback(30, [&] {
+  RecordingCallback callback;
+  callback.onEachProgress = onceAt(atPercent(30), [&] {
     if (open(other.get(), path_)) seen = rows(other.get());
   });
   ASSERT_TRUE(startEditing(t.get(), &callback));

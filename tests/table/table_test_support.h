@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "gv/typelib/gvtable.h"
+#include "test_objects.h"
 #include "test_support.h"
 #include "test_variants.h"
 
@@ -43,44 +44,40 @@ class TableTest : public ::testing::Test {
     return f;
   }
 
-  static bool check(VARIANT_BOOL ok) {
-    EXPECT_TRUE(ok == 0 || ok == 1) << "results are 1 or 0";
-    return ok == 1;
-  }
   static bool open(IgvTable* t, const std::string& path, IgvCallback* cBack = nullptr) {
     VARIANT_BOOL ok = -7;
     EXPECT_EQ(t->Open(Bstr(path).get(), cBack, &ok), S_OK);
-    return check(ok);
+    return succeeded(ok);
   }
   static bool createNew(IgvTable* t, const std::string& path) {
     VARIANT_BOOL ok = -7;
     EXPECT_EQ(t->CreateNew(Bstr(path).get(), &ok), S_OK);
-    return check(ok);
+    return succeeded(ok);
   }
   static bool saveAs(IgvTable* t, const std::string& path, IgvCallback* cBack = nullptr) {
     VARIANT_BOOL ok = -7;
     EXPECT_EQ(t->SaveAs(Bstr(path).get(), cBack, &ok), S_OK);
-    return check(ok);
+    return succeeded(ok);
   }
   static bool close(IgvTable* t) {
     VARIANT_BOOL ok = -7;
     t->Close(&ok);
-    return check(ok);
+    return succeeded(ok);
   }
   static bool startEditing(IgvTable* t, IgvCallback* cBack = nullptr) {
     VARIANT_BOOL ok = -7;
     t->StartEditingTable(cBack, &ok);
-    return check(ok);
+    return succeeded(ok);
   }
   static bool stopEditing(IgvTable* t, bool apply, IgvCallback* cBack = nullptr) {
     VARIANT_BOOL ok = -7;
     t->StopEditingTable(apply ? -1 : 0, cBack, &ok);
-    return check(ok);
+    return succeeded(ok);
   }
   static bool insertField(IgvTable* t, IgvField* f, LONG& index) {
     VARIANT_BOOL ok = -7;
     t->EditInsertField(f, &index, nullptr, &ok);
-    return check(ok);
+    return succeeded(ok);
   }
   static bool appendField(IgvTable* t, IgvField* f) {
     LONG index = 1 << 30;
@@ -89,7 +86,7 @@ class TableTest : public ::testing::Test {
   static bool insertRow(IgvTable* t, LONG& index) {
     VARIANT_BOOL ok = -7;
     t->EditInsertRow(&index, &ok);
-    return check(ok);
+    return succeeded(ok);
   }
   static bool appendRow(IgvTable* t) {
     LONG index = 1 << 30;
@@ -98,7 +95,7 @@ class TableTest : public ::testing::Test {
   static bool setCell(IgvTable* t, LONG field, LONG row, VARIANT value) {
     VARIANT_BOOL ok = -7;
     t->EditCellValue(field, row, value, &ok);
-    return check(ok);
+    return succeeded(ok);
   }
   static bool setText(IgvTable* t, LONG field, LONG row, const std::string& text) {
     Bstr b(text);
@@ -131,13 +128,7 @@ class TableTest : public ::testing::Test {
   static bool editing(IgvTable* t) {
     VARIANT_BOOL e = -7;
     t->get_EditingTable(&e);
-    return check(e);
-  }
-  template <class I>
-  static long lastError(I* object) {
-    LONG code = -12345;
-    object->get_LastErrorCode(&code);
-    return code;
+    return succeeded(e);
   }
   static ComPtr<IgvField> field(IgvTable* t, LONG index) {
     ComPtr<IgvField> f;

@@ -1,0 +1,39 @@
+// Calls by name through IDispatch, as a script makes them.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "gv/platform/variant.h"
+
+namespace gv::test {
+
+inline DISPID idOf(IDispatch* object, const char16_t* name) {
+  DISPID id = DISPID_UNKNOWN;
+  LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
+  EXPECT_EQ(object->GetIDsOfNames(GUID_NULL, names, 1, LOCALE_NEUTRAL, &id), S_OK);
+  return id;
+}
+
+// Invoke of member name with positional arguments in natural order
+// (reversed here, as Invoke wants them); a property put names its value
+// DISPID_PROPERTYPUT. The result, S_OK expected.
+inline gv::platform::Variant call(IDispatch* object, const char16_t* name, WORD flags,
+                                  std::vector<VARIANT> args = {}) {
+  std::vector<VARIANT> reversed(args.rbegin(), args.rend());
+  DISPID put = DISPID_PROPERTYPUT;
+  DISPPARAMS params{reversed.data(), nullptr, static_cast<UINT>(reversed.size()), 0};
+  if (flags & DISPATCH_PROPERTYPUT) {
+    params.rgdispidNamedArgs = &put;
+    params.cNamedArgs = 1;
+  }
+  VARIANT result;
+  VariantInit(&result);
+  EXPECT_EQ(object->Invoke(idOf(object, name), GUID_NULL, LOCALE_NEUTRAL, flags, &params, &result, nullptr, nullptr),
+            S_OK)
+      << "calling " << gv::platform::utf16ToUtf8(name);
+  return gv::platform::Variant::attach(result);
+}
+
+}  // namespace gv::test
