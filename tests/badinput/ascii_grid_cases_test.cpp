@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "bad_input_test.h"
+#include "grid_open.h"
 #include "gv/typelib/gvraster.h"
 #include "test_variants.h"
 
@@ -49,46 +50,25 @@ class AsciiGridCases : public BadInputTest<AsciiCase> {};
 TEST_P(AsciiGridCases, OpenGivesItsCodeOrItsCells) {
   const AsciiCase& c = GetParam();
   const std::string path = copy(std::string("ascii/") + c.fixture, c.fixture);
-  auto grid = make<IgvGrid>("Gvraster.gvGrid");
-  VARIANT_BOOL ok = -7;
-  ASSERT_EQ(grid->Open(Bstr(path).get(), gvUnknown, -1, gvUseExtension, nullptr, &ok), S_OK);
-  const bool opened = succeeded(ok);
-  EXPECT_EQ(lastError(grid.get()), c.code);
-  // A grid that did not open has no header to give.
-  ComPtr<IgvHeader> header;
-  ASSERT_EQ(grid->get_Header(header.put()), S_OK);
-  LONG columns = 0, rows = 0;
-  if (header) {
-    header->get_NumberCols(&columns);
-    header->get_NumberRows(&rows);
-  }
-  if (c.code != 0) {
-    EXPECT_FALSE(opened);
-    EXPECT_EQ(columns, 0) << "a failed open is no empty grid";
-    EXPECT_EQ(rows, 0);
-    // Nothing to save: an existing output stays as it was.
-    const std::string out = existingOutput("out.asc");
-    ok = -7;
-    grid->Save(Bstr(out).get(), gvUseExtension, nullptr, &ok);
-    EXPECT_FALSE(succeeded(ok));
-    return;
-  }
-  ASSERT_TRUE(opened);
-  ASSERT_TRUE(header);
-  EXPECT_EQ(columns, c.columns);
-  EXPECT_EQ(rows, c.rows);
+  const GridOpen open = openGrid(path);
+  EXPECT_EQ(open.code, c.code);
+  if (c.code != 0) return expectNoGrid(open, existingOutput("out.asc"));
+  ASSERT_TRUE(open.opened);
+  ASSERT_TRUE(open.header);
+  EXPECT_EQ(open.columns, c.columns);
+  EXPECT_EQ(open.rows, c.rows);
   VARIANT v;
   VariantInit(&v);
-  grid->get_Value(c.column, c.row, &v);
+  open.grid->get_Value(c.column, c.row, &v);
   if (std::isnan(c.value)) {
     EXPECT_TRUE(std::isnan(number(v)));
   } else {
     EXPECT_EQ(number(v), c.value);
   }
   Bstr notes;
-  header->get_Notes(notes.out());
+  open.header->get_Notes(notes.out());
   EXPECT_EQ(notes.utf8(), c.notes);
-  EXPECT_EQ(lastError(grid.get()), 0);
+  EXPECT_EQ(lastError(open.grid.get()), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, AsciiGridCases, ::testing::ValuesIn(kAsciiCases),

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "bad_input_test.h"
+#include "grid_open.h"
 #include "gv/typelib/gvraster.h"
 #include "test_variants.h"
 
@@ -57,39 +58,19 @@ TEST_P(SdtsCases, OpenGivesItsCodeOrItsCells) {
     }
     copy("sdts/tiny/" + name, name);
   }
-  auto grid = make<IgvGrid>("Gvraster.gvGrid");
-  VARIANT_BOOL ok = -7;
-  ASSERT_EQ(grid->Open(Bstr(dir_.file("tinycel0.ddf")).get(), gvUnknown, -1, gvUseExtension, nullptr, &ok), S_OK);
-  const bool opened = succeeded(ok);
-  EXPECT_EQ(lastError(grid.get()), c.code);
-  // A grid that did not open has no header to give.
-  ComPtr<IgvHeader> header;
-  ASSERT_EQ(grid->get_Header(header.put()), S_OK);
-  LONG columns = 0, rows = 0;
-  if (header) {
-    header->get_NumberCols(&columns);
-    header->get_NumberRows(&rows);
-  }
-  if (c.code != 0) {
-    EXPECT_FALSE(opened);
-    EXPECT_EQ(columns, 0) << "a failed open is no empty grid";
-    const std::string out = existingOutput("out.asc");
-    ok = -7;
-    grid->Save(Bstr(out).get(), gvUseExtension, nullptr, &ok);
-    EXPECT_FALSE(succeeded(ok));
-    return;
-  }
-  ASSERT_TRUE(opened);
-  ASSERT_TRUE(header);
-  EXPECT_EQ(columns, 4);
-  EXPECT_EQ(rows, 3);
+  const GridOpen open = openGrid(dir_.file("tinycel0.ddf"));
+  EXPECT_EQ(open.code, c.code);
+  if (c.code != 0) return expectNoGrid(open, existingOutput("out.asc"));
+  ASSERT_TRUE(open.opened);
+  EXPECT_EQ(open.columns, 4);
+  EXPECT_EQ(open.rows, 3);
   VARIANT v;
   VariantInit(&v);
-  grid->get_Value(0, 0, &v);
+  open.grid->get_Value(0, 0, &v);
   EXPECT_EQ(number(v), c.topLeft);
-  grid->get_Value(0, 2, &v);
+  open.grid->get_Value(0, 2, &v);
   EXPECT_EQ(number(v), c.bottomLeft);
-  EXPECT_EQ(lastError(grid.get()), 0);
+  EXPECT_EQ(lastError(open.grid.get()), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Transfers, SdtsCases, ::testing::ValuesIn(kSdtsCases),
