@@ -35,7 +35,9 @@ class BadInputTest : public ::testing::TestWithParam<Case> {
     registry_ = nullptr;
   }
   void TearDown() override {
-    EXPECT_LT(memory_.growthBytes(), kCasePeakLimit) << "peak memory of the case";
+    const std::int64_t growth = memory_.growthBytes();
+    EXPECT_LT(growth, kCasePeakLimit) << "peak memory of the case";
+    ::testing::Test::RecordProperty("peak_growth_kb", std::to_string(growth / 1024));  // in the XML report
     for (const auto& [path, bytes] : kept_) EXPECT_EQ(readFile(path), bytes) << path << " was changed";
   }
 
