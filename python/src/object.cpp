@@ -3,6 +3,7 @@
 #include <pybind11/stl.h>
 
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "apartment.h"
@@ -15,9 +16,9 @@ namespace gvpy {
 std::atomic<long> Object::live_{0};
 
 namespace {
-// Set by Python at the very end of its finalisation (Py_AtExit), when no
-// Python call may be made any more: releasing takes the apartment lock,
-// which lets the GIL go.
+// Set at the very end of Python's finalisation (Py_AtExit): a reference
+// dropped later, by the destruction of a static, is left, since the
+// statics of the platform and of the libraries may be gone by then.
 std::atomic<bool> interpreterGone{false};
 }  // namespace
 
@@ -34,7 +35,18 @@ Object::~Object() {
   // free what they hold; only one dropped after the interpreter has gone is
   // left to the end of the process.
   if (interpreterGone) return;
-  release();
+  if (Py_IsInitialized()) {
+    release();
+    return;
+  }
+  // Finalising, on the thread that holds the GIL: a daemon thread stopped
+  // inside a call keeps the apartment lock for ever, so the object is left
+  // rather than waited for.
+  std::unique_lock apartment(apartmentLock(), std::try_to_lock);
+  if (!apartment.owns_lock()) return;
+  IDispatch* d = std::exchange(dispatch_, nullptr);
+  --live_;
+  d->Release();
 }
 
 void Object::release() {
