@@ -15,10 +15,7 @@
 //   {&IgvImageRows::uuid, &makeCompanion<RowWriter>},
 #pragma once
 
-#include <atomic>
-#include <new>
-
-#include "gv/frame/module.h"
+#include "gv/frame/companion_object.h"
 #include "gv/platform/com.h"
 #include "gv/platform/dispatch.h"
 #include "gv/typelib/library_info.h"
@@ -36,33 +33,13 @@ struct CompanionEntry {
 // The companion for riid, or E_NOINTERFACE (with *object null).
 HRESULT findCompanion(REFIID riid, IUnknown* image, ImageCore& core, void** object);
 
-// The base of a companion: its own reference count, QueryInterface that
-// answers Interface itself and hands every other identifier to the image
-// (so IUnknown stays the image's one identity), and IDispatch through the
-// interface's generated dispatch table when it is dual.
+// The base of a companion: gv::frame::CompanionObject (its own reference
+// count, the image's identity and life), the image's core, and IDispatch
+// through the interface's generated dispatch table when it is dual.
 template <class Interface>
-class Companion : public Interface {
+class Companion : public gv::frame::CompanionObject<Interface> {
  public:
-  Companion(IUnknown* image, ImageCore& core) : image_(image), core_(core) { gv::frame::module().objectCreated(); }
-  Companion(const Companion&) = delete;
-  Companion& operator=(const Companion&) = delete;
-  virtual ~Companion() { gv::frame::module().objectDestroyed(); }
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
-    if (!object) return E_POINTER;
-    if (riid == Interface::uuid) {
-      *object = static_cast<Interface*>(this);
-      AddRef();
-      return S_OK;
-    }
-    return image_->QueryInterface(riid, object);
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
-  }
+  Companion(IUnknown* image, ImageCore& core) : gv::frame::CompanionObject<Interface>(image), core_(core) {}
 
   HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
     if (!count) return E_POINTER;
@@ -84,22 +61,15 @@ class Companion : public Interface {
 
  protected:
   ImageCore& core() { return core_; }
-  IUnknown* image() { return image_.get(); }
+  IUnknown* image() { return this->owner(); }
 
  private:
-  gv::platform::ComPtr<IUnknown> image_;  // keeps the image, and so core_, alive
-  ImageCore& core_;
-  std::atomic<ULONG> references_{0};
+  ImageCore& core_;  // alive while the companion holds its image
 };
 
 template <class T>
 HRESULT makeCompanion(IUnknown* image, ImageCore& core, void** object) {
-  T* made = new (std::nothrow) T(image, core);
-  if (!made) return E_OUTOFMEMORY;
-  made->AddRef();
-  const HRESULT hr = made->QueryInterface(T::uuid, object);
-  made->Release();
-  return hr;
+  return gv::frame::makeCompanionObject<T>(object, image, core);
 }
 
 }  // namespace gv::picture

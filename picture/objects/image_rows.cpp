@@ -1,35 +1,14 @@
 #include "image_rows.h"
 
-#include <atomic>
-#include <new>
-
-#include "gv/frame/module.h"
+#include "gv/frame/companion_object.h"
 #include "gv/typelib/gvpicture.h"
 
 namespace gv::picture {
 namespace {
 
-class ImageRows final : public IgvImageRows {
+class ImageRows final : public gv::frame::CompanionObject<IgvImageRows> {
  public:
-  ImageRows(IUnknown* image, ImageCore& core) : image_(image), core_(core) { gv::frame::module().objectCreated(); }
-  ImageRows(const ImageRows&) = delete;
-  ImageRows& operator=(const ImageRows&) = delete;
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
-    if (!object) return E_POINTER;
-    if (riid == IID_IgvImageRows) {
-      *object = static_cast<IgvImageRows*>(this);
-      AddRef();
-      return S_OK;
-    }
-    return image_->QueryInterface(riid, object);
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
-  }
+  ImageRows(IUnknown* image, ImageCore& core) : CompanionObject(image), core_(core) {}
 
   HRESULT STDMETHODCALLTYPE GetRowColors(LONG Row, LONG Column, LONG Count, OLE_COLOR* Colors) override {
     if (Count < 0) return E_INVALIDARG;
@@ -69,8 +48,6 @@ class ImageRows final : public IgvImageRows {
   }
 
  private:
-  ~ImageRows() { gv::frame::module().objectDestroyed(); }
-
   // The whole of a row of an image in memory: one copy, no checks per pixel.
   bool wholeRowInMemory(LONG row, LONG column, LONG count) const {
     return core_.inMemory && core_.pixels && column == 0 && count == core_.width && row >= 0 && row < core_.height;
@@ -78,33 +55,24 @@ class ImageRows final : public IgvImageRows {
 
   LONG throughValue(LONG row, LONG col) {
     gv::platform::ComPtr<IgvImage> image;
-    image_->QueryInterface(IID_IgvImage, image.putVoid());
+    owner()->QueryInterface(IID_IgvImage, image.putVoid());
     LONG value = -1;
     if (image) image->get_Value(row, col, &value);
     return value;
   }
   void throughPut(LONG row, LONG col, OLE_COLOR colour) {
     gv::platform::ComPtr<IgvImage> image;
-    image_->QueryInterface(IID_IgvImage, image.putVoid());
+    owner()->QueryInterface(IID_IgvImage, image.putVoid());
     if (image) image->put_Value(row, col, static_cast<LONG>(colour));
   }
 
-  gv::platform::ComPtr<IUnknown> image_;  // keeps the image, and so core_, alive
-  ImageCore& core_;
-  std::atomic<ULONG> references_{0};
+  ImageCore& core_;  // alive while the companion holds its image
 };
 
 }  // namespace
 
 HRESULT makeImageRows(IUnknown* image, ImageCore& core, void** object) {
-  if (!object) return E_POINTER;
-  *object = nullptr;
-  auto* rows = new (std::nothrow) ImageRows(image, core);
-  if (!rows) return E_OUTOFMEMORY;
-  rows->AddRef();
-  const HRESULT hr = rows->QueryInterface(IID_IgvImageRows, object);
-  rows->Release();
-  return hr;
+  return gv::frame::makeCompanionObject<ImageRows>(object, image, core);
 }
 
 }  // namespace gv::picture

@@ -1,37 +1,18 @@
 #include "grid_rows.h"
 
-#include <atomic>
 #include <new>
 
+#include "gv/frame/companion_object.h"
 #include "gv/frame/errors.h"
-#include "gv/frame/module.h"
 #include "gv/typelib/gvraster.h"
 
 namespace gv::raster::objects {
 namespace {
 
-class GridRows final : public IgvGridRows {
+class GridRows final : public gv::frame::CompanionObject<IgvGridRows> {
  public:
   GridRows(IUnknown* owner, std::shared_ptr<EngineGrid>& engine, gv::frame::CommonState& common)
-      : owner_(owner), engine_(engine), common_(common) {}
-
-  // IUnknown: the grid's identity, so QueryInterface for anything but this
-  // companion goes to the grid.
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
-    if (!object) return E_POINTER;
-    if (riid == IID_IgvGridRows) {
-      *object = static_cast<IgvGridRows*>(this);
-      AddRef();
-      return S_OK;
-    }
-    return owner_->QueryInterface(riid, object);
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
-  }
+      : CompanionObject(owner), engine_(engine), common_(common) {}
 
   HRESULT STDMETHODCALLTYPE GetRowValues(LONG Row, LONG Column, LONG Count, DOUBLE* Values) override {
     if (Count < 0) return E_INVALIDARG;
@@ -67,25 +48,17 @@ class GridRows final : public IgvGridRows {
     return S_OK;
   }
 
- protected:
-  ~GridRows() = default;
-
  private:
-  gv::platform::ComPtr<IUnknown> owner_;  // keeps the grid, and so engine_ and common_, alive
+  // Alive while the companion holds its grid.
   std::shared_ptr<EngineGrid>& engine_;
   gv::frame::CommonState& common_;
-  std::atomic<ULONG> references_{0};
 };
 
 }  // namespace
 
 HRESULT queryGridRows(IUnknown* owner, std::shared_ptr<EngineGrid>& engine, gv::frame::CommonState& common,
                       void** object) {
-  if (!object) return E_POINTER;
-  *object = nullptr;
-  auto* rows = new (std::nothrow) GridRows(owner, engine, common);
-  if (!rows) return E_OUTOFMEMORY;
-  return rows->QueryInterface(IID_IgvGridRows, object);
+  return gv::frame::makeCompanionObject<GridRows>(object, owner, engine, common);
 }
 
 }  // namespace gv::raster::objects
