@@ -48,16 +48,20 @@ ComPtr<IgvShapefile> openShapefile(const char* path) {
   return sf;
 }
 
+// Ends the program with the network's code when `member` failed.
+void exitUnless(bool done, IgvShpNetwork* net, const char* member) {
+  if (done) return;
+  LONG code = 0;
+  net->get_LastErrorCode(&code);
+  std::fprintf(stderr, "gv_bench_network: %s failed with %ld\n", member, static_cast<long>(code));
+  std::exit(1);
+}
+
 ComPtr<IgvShpNetwork> openNetwork(IgvShapefile* sf) {
   auto net = create<IgvShpNetwork>("Gvanalysis.gvShpNetwork");
   VARIANT_BOOL ok = VARIANT_FALSE;
   net->Open(sf, nullptr, &ok);
-  if (!ok) {
-    LONG code = 0;
-    net->get_LastErrorCode(&code);
-    std::fprintf(stderr, "gv_bench_network: Open failed with %ld\n", static_cast<long>(code));
-    std::exit(1);
-  }
+  exitUnless(ok != VARIANT_FALSE, net.get(), "Open");
   return net;
 }
 
@@ -101,12 +105,7 @@ int main(int argc, char** argv) {
     const double seconds = since(start);
     ComPtr<IgvShapefile> out;
     net->get_Shapefile(out.put());
-    if (!out) {
-      LONG code = 0;
-      net->get_LastErrorCode(&code);
-      std::fprintf(stderr, "gv_bench_network: Build failed with %ld\n", static_cast<long>(code));
-      return 1;
-    }
+    exitUnless(static_cast<bool>(out), net.get(), "Build");
     report("build", seconds, networkSize(net.get()));
     Bstr name(argv[4]);
     VARIANT_BOOL ok = VARIANT_FALSE;
@@ -127,12 +126,7 @@ int main(int argc, char** argv) {
     const auto start = Clock::now();
     net->RasterizeD8(VARIANT_TRUE, nullptr, std::atof(argv[3]), nullptr, grid.put());
     const double seconds = since(start);
-    if (!grid) {
-      LONG code = 0;
-      net->get_LastErrorCode(&code);
-      std::fprintf(stderr, "gv_bench_network: RasterizeD8 failed with %ld\n", static_cast<long>(code));
-      return 1;
-    }
+    exitUnless(static_cast<bool>(grid), net.get(), "RasterizeD8");
     report("d8", seconds, networkSize(net.get()));
     return 0;
   }
