@@ -75,20 +75,22 @@ class KindRunner {
   Counts run(int kills, std::mt19937& random) {
     Counts counts;
     if (!prepare(counts)) return counts;
-    // The new set, from an uninterrupted run; the time a save takes up to
-    // its last rename.
-    double took = 0;
-    for (int i = 0; i < 2; ++i) {
+    // The new set, from uninterrupted runs; the time a save takes up to its
+    // last rename, the middle one of three runs: on a loaded machine the
+    // fastest would time the kills too early to reach the renames, the
+    // slowest so late that many runs end first.
+    std::vector<double> took;
+    for (int i = 0; i < 3; ++i) {
       writeSet(dir_, kind_.targets, old_);
       const auto [status, seconds] = runToEnd();
       if (status != 0) return failed(counts, "the uninterrupted save failed (status " + std::to_string(status) + ")");
-      // The slower of the two: on a loaded machine most runs are slower
-      // than the fastest one, and kills timed by it seldom reach the renames.
-      took = std::max(took, seconds);
+      took.push_back(seconds);
       const FileSet made = readSet(dir_, kind_.targets);
-      if (i == 1 && made != fresh_) return failed(counts, "two uninterrupted saves made different files");
+      if (i > 0 && made != fresh_) return failed(counts, "two uninterrupted saves made different files");
       fresh_ = made;
     }
+    std::sort(took.begin(), took.end());
+    const double saveSeconds = took[1];
     if (fresh_ == old_) return failed(counts, "the new files equal the old ones");
     std::uniform_real_distribution<double> anywhere(0.0, 1.0), nearTheEnd(0.8, 1.0);
     for (int k = 0; k < kills; ++k) {
@@ -96,12 +98,12 @@ class KindRunner {
       // the syncs and the renames are; a little past the end too, as a run
       // may be slower than the measured one.
       const double fraction = (k % 2 == 0 ? anywhere(random) : nearTheEnd(random)) * 1.05;
-      killOnce(counts, SIGKILL, took * fraction);
+      killOnce(counts, SIGKILL, saveSeconds * fraction);
     }
     if (!kind_.objectSave) {
       // A catchable signal: gv removes its temporaries before it ends.
       Counts term;
-      const pid_t pid = killOnce(term, SIGTERM, took * 0.5);
+      const pid_t pid = killOnce(term, SIGTERM, saveSeconds * 0.5);
       counts.sigterm = term.mixed ? "MIXED" : term.old ? "old" : "new";
       counts.inputsChanged += term.inputsChanged;
       for (const Leftover& l : leftoversIn(dir_))
