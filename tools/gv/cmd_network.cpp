@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli.h"
+#include "number_options.h"
 #include "gv/platform/bstr.h"
 #include "gv/typelib/gvanalysis.h"
 #include "gv/typelib/gvraster.h"
@@ -23,14 +24,6 @@ using gv::platform::Bstr;
 using gv::platform::ComPtr;
 
 namespace {
-
-bool number(const std::string& text, double& value) {
-  if (text.empty()) return false;
-  char* end = nullptr;
-  errno = 0;
-  value = std::strtod(text.c_str(), &end);
-  return errno == 0 && end && *end == '\0' && std::isfinite(value);
-}
 
 bool wholeNumber(const std::string& text, long& value) {
   if (text.empty()) return false;
@@ -124,7 +117,7 @@ int runBuild(const Command& self, Args rest) {
   }
   double tolerance = 0;
   if (takeOption(rest, "--tolerance", toleranceText, missing) || missing) {
-    if (missing || !number(toleranceText, tolerance) || tolerance < 0)
+    if (missing || !numberFromText(toleranceText, tolerance) || tolerance < 0)
       return usage(self, "--tolerance needs a number of 0 or more");
   }
   gvAmbiguityResolution rule = gvNO_RESOLUTION;
@@ -251,7 +244,7 @@ int runD8(const Args& args) {
   const bool haveLike = takeOption(rest, "--like", likeText, missing);
   if (missing) return usage(self, "--like needs a grid");
   if (haveCell && haveLike) return usage(self, "--cellsize and --like exclude each other");
-  if (haveCell && (!number(cellText, cellsize) || cellsize <= 0))
+  if (haveCell && (!numberFromText(cellText, cellsize) || cellsize <= 0))
     return usage(self, "--cellsize needs a number above 0");
   if (rest.size() != 2) return usage(self, "expected NET.shp and OUT_GRID");
   Reporter reporter(false);
