@@ -3,6 +3,7 @@
 #pragma once
 
 #include <limits>
+#include <type_traits>
 #include <vector>
 
 #include "gv/platform/variant.h"
@@ -63,19 +64,19 @@ inline VARIANT dispatch(IDispatch* d) {
   x.pdispVal = d;
   return x;
 }
-// By-reference arguments: Invoke writes through them into v.
-inline VARIANT byRef(LONG* v) {
+// A by-reference argument (a LONG or a double): Invoke writes through it into v.
+template <class T>
+VARIANT byRef(T* v) {
+  static_assert(std::is_same_v<T, LONG> || std::is_same_v<T, double>);
   VARIANT x;
   VariantInit(&x);
-  x.vt = VT_BYREF | VT_I4;
-  x.plVal = v;
-  return x;
-}
-inline VARIANT byRef(double* v) {
-  VARIANT x;
-  VariantInit(&x);
-  x.vt = VT_BYREF | VT_R8;
-  x.pdblVal = v;
+  if constexpr (std::is_same_v<T, LONG>) {
+    x.vt = VT_BYREF | VT_I4;
+    x.plVal = v;
+  } else {
+    x.vt = VT_BYREF | VT_R8;
+    x.pdblVal = v;
+  }
   return x;
 }
 inline VARIANT missingArgument() {
