@@ -1,9 +1,8 @@
 #include "shape_vertices.h"
 
-#include <new>
-
 #include "gv/frame/companion_object.h"
 #include "gv/frame/errors.h"
+#include "gv/frame/object.h"
 #include "gv/typelib/gvfeature.h"
 #include "shape_object.h"
 
@@ -19,13 +18,8 @@ class ShapeVertices final : public gv::frame::CompanionObject<IgvShapePoints> {
     *retval = 0;
     if (Count < 0) return E_INVALIDARG;
     if (!XY && Count > 0) return E_POINTER;
-    try {
-      shape_.insertVertices(*PointIndex, Count, XY, *retval);
-    } catch (const std::bad_alloc&) {
-      shape_.recordFailure(gv::frame::kCouldntAllocateMemory);
-    } catch (...) {
-      shape_.recordFailure(gv::frame::kUnrecoverableError);
-    }
+    auto body = [&] { shape_.insertVertices(*PointIndex, Count, XY, *retval); };
+    if (const long failure = gv::frame::failureOf(body); failure != gv::frame::kNoError) shape_.recordFailure(failure);
     return S_OK;
   }
 
