@@ -233,16 +233,14 @@ bool typed_grid<T, H>::asciiReadDiskToMemory(ProgressFn cb) {
       std::size_t end = 0;
       const bool ok = detail::parseCellsInParallel(static_cast<const char*>(map) + start,
                                                    mapped - static_cast<std::size_t>(start), cell, total, nd, threads,
+                                                   detail::asciiChunkCount(mapped - static_cast<std::size_t>(start), threads),
                                                    progress, &closeRequested_, extremes, end);
       ::munmap(map, mapped);
       if (!ok || !in.seek(start + static_cast<std::int64_t>(end))) {
         dealloc();
         return false;
       }
-      if (extremes.seeded) {
-        cachedMinimum_ = extremes.minimum;
-        cachedMaximum_ = extremes.maximum;
-      }
+      adoptReadExtremes(extremes);
       asciiReadFooter(in);
       if (!asciiGeoreferenceIsFinite()) {
         dealloc();

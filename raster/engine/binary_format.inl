@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -28,12 +29,19 @@
 #include "gv/platform/file_io.h"
 #include "gv/platform/large_buffer.h"
 #include "progress_counter.h"
+#include "read_extremes.h"
+#include "worker_threads.h"
 
 namespace gv::raster {
 
 namespace detail {
 // Cells moved per read or write of a bulk transfer.
 inline constexpr std::size_t kBinaryChunkBytes = std::size_t{4} << 20;
+// Chunks of an in-memory read: small enough to stay in a core's cache
+// between the copy and the statistics over them.
+inline constexpr std::size_t kBinaryReadChunkBytes = std::size_t{1} << 20;
+// From this many cells on, an in-memory read runs on the worker threads.
+inline constexpr std::int64_t kBinaryThreadedCells = std::int64_t{1} << 20;
 
 // Closes a descriptor unless it was handed on.
 class DescriptorGuard {
@@ -159,25 +167,43 @@ bool typed_grid<T, H>::binaryReadDiskToMemory(ProgressFn cb) {
   }
   if (!alloc()) return false;
 
+  // The cells are read straight into the cell block in chunks, on the
+  // worker threads when the grid is large (each thread copies its chunks
+  // out of the page cache and sums up their extremes while they are still
+  // in its cache); the calling thread alone reports progress, and the
+  // chunks' extremes are merged in file order.
   const std::int64_t total = bytes / static_cast<std::int64_t>(sizeof(T));
-  const std::int64_t chunk = static_cast<std::int64_t>(detail::kBinaryChunkBytes / sizeof(T));
-  detail::ProgressCounter progress(cb, "Reading Binary Grid", total, &closeRequested_);
+  const std::int64_t chunk = static_cast<std::int64_t>(detail::kBinaryReadChunkBytes / sizeof(T));
+  const std::size_t chunks = static_cast<std::size_t>((total + chunk - 1) / chunk);
+  const unsigned threads = total >= detail::kBinaryThreadedCells ? detail::workerThreads() : 1;
+  const T nd = header_.getNodataValue();
+  std::vector<detail::ReadExtremes<T>> parts(chunks);
+  std::atomic<std::int64_t> done{0};
   T* cells = cells_.get();
-  for (std::int64_t done = 0; done < total;) {
-    const std::int64_t k = std::min(chunk, total - done);
-    const std::size_t want = static_cast<std::size_t>(k) * sizeof(T);
-    if (gv::platform::preadFull(fd, cells + done, want, detail::binaryHeaderSize<T>() + done * static_cast<std::int64_t>(sizeof(T))) != want) {
-      dealloc();
-      return false;
-    }
-    detail::cellsToFromLittleEndian(cells + done, static_cast<std::size_t>(k));
-    noteReadValues(cells + done, static_cast<std::size_t>(k));
-    done += k;
-    if (!progress.reached(done)) {
-      dealloc();
-      return false;
-    }
+  detail::ProgressCounter progress(cb, "Reading Binary Grid", total, &closeRequested_);
+  const detail::ChunkRun run = detail::runChunks(
+      threads, chunks,
+      [&](std::size_t c) {
+        const std::int64_t first = static_cast<std::int64_t>(c) * chunk;
+        const std::int64_t k = std::min(chunk, total - first);
+        const std::size_t want = static_cast<std::size_t>(k) * sizeof(T);
+        if (gv::platform::preadFull(fd, cells + first, want,
+                                    detail::binaryHeaderSize<T>() + first * static_cast<std::int64_t>(sizeof(T))) != want) {
+          return false;
+        }
+        detail::cellsToFromLittleEndian(cells + first, static_cast<std::size_t>(k));
+        parts[c] = detail::ReadExtremes<T>::of(cells + first, static_cast<std::size_t>(k), nd);
+        done.fetch_add(k, std::memory_order_relaxed);
+        return true;
+      },
+      [&] { return progress.reached(done.load(std::memory_order_relaxed)); });
+  if (run != detail::ChunkRun::done || !progress.reached(total)) {
+    dealloc();
+    return false;
   }
+  detail::ReadExtremes<T> extremes;
+  for (const detail::ReadExtremes<T>& part : parts) extremes.append(part);
+  adoptReadExtremes(extremes);
   return true;
 }
 
@@ -220,6 +246,7 @@ bool typed_grid<T, H>::binaryReadDiskToDisk() {
   const std::int64_t chunk = static_cast<std::int64_t>(detail::kBinaryChunkBytes / sizeof(T));
   {
     gv::platform::LargeBuffer<T> buffer(static_cast<std::size_t>(std::min(chunk, std::max<std::int64_t>(total, 1))));
+    detail::ReadExtremes<T> extremes;
     for (std::int64_t done = 0; done < total;) {
       const std::int64_t k = std::min(chunk, total - done);
       const std::size_t want = static_cast<std::size_t>(k) * sizeof(T);
@@ -228,9 +255,10 @@ bool typed_grid<T, H>::binaryReadDiskToDisk() {
         return false;
       }
       detail::cellsToFromLittleEndian(buffer.data(), static_cast<std::size_t>(k));
-      noteReadValues(buffer.data(), static_cast<std::size_t>(k));
+      extremes.append(detail::ReadExtremes<T>::of(buffer.data(), static_cast<std::size_t>(k), header_.getNodataValue()));
       done += k;
     }
+    adoptReadExtremes(extremes);
   }
   binaryFile_ = guard.release();
   binaryWritable_ = false;

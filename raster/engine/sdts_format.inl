@@ -9,6 +9,7 @@
 #include "gv/frame/number_rules.h"
 #include "gv/raster/typed_grid.h"
 #include "gv/frame/progress.h"
+#include "read_extremes.h"
 #include "sdts_transfer.h"
 
 namespace gv::raster {
@@ -91,7 +92,9 @@ bool typed_grid<T, H>::sdtsReadDiskToMemory(ProgressFn cb) {
   }
 
   resetStatistics(nodata);
-  for (long r = 0; r < rows; ++r) noteReadValues(cells[r], static_cast<std::size_t>(cols));
+  detail::ReadExtremes<T> extremes;
+  for (long r = 0; r < rows; ++r) extremes.append(detail::ReadExtremes<T>::of(cells[r], static_cast<std::size_t>(cols), nodata));
+  adoptReadExtremes(extremes);
   return true;
 }
 

@@ -9,9 +9,11 @@
 #include <new>
 
 #include "gv/frame/errors.h"
+#include "gv/platform/large_memory.h"
 #include "gv/raster/esri_use.h"
 #include "gv/raster/grid_files.h"
 #include "gv/raster/typed_grid.h"
+#include "read_extremes.h"
 
 namespace gv::raster {
 
@@ -332,7 +334,7 @@ bool typed_grid<T, H>::alloc() {
   }
   const std::size_t count = static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols);
   try {
-    void* block = detail::allocateCellBlock(count * sizeof(T));
+    void* block = gv::platform::allocateLarge(count * sizeof(T));
     if (!block) throw std::bad_alloc();
     cells_ = std::unique_ptr<T[], detail::CellBlockRelease>(static_cast<T*>(block),
                                                              detail::CellBlockRelease{count * sizeof(T)});
@@ -451,42 +453,10 @@ void typed_grid<T, H>::noteReadValue(T value) {
 }
 
 template <typename T, typename H>
-void typed_grid<T, H>::noteReadValues(const T* cells, std::size_t count) {
-  const T nd = header_.getNodataValue();
-  std::size_t i = 0;
-  // Until the minimum holds a value, every cell seeds both extremes.
-  for (; i < count && detail::isNodata(cachedMinimum_, nd); ++i) cachedMinimum_ = cachedMaximum_ = cells[i];
-  // Sixteen independent lanes of selects, which the compiler turns into
-  // vector compares and blends; the same rule as noteReadValue per cell (a
-  // NaN extreme stays NaN, a NaN cell never wins a comparison).
-  constexpr std::size_t kLanes = 16;
-  const bool nanNodata = detail::isNan(nd);
-  T lo[kLanes], hi[kLanes];
-  std::fill(lo, lo + kLanes, cachedMinimum_);
-  std::fill(hi, hi + kLanes, cachedMaximum_);
-  for (; i + kLanes <= count; i += kLanes) {
-    for (std::size_t k = 0; k < kLanes; ++k) {
-      const T v = cells[i + k];
-      const bool data = !(v == nd || (nanNodata & detail::isNan(v)));
-      const T low = data ? v : lo[k];
-      const T high = data ? v : hi[k];
-      lo[k] = low < lo[k] ? low : lo[k];
-      hi[k] = high > hi[k] ? high : hi[k];
-    }
-  }
-  T low = cachedMinimum_, high = cachedMaximum_;
-  for (std::size_t k = 0; k < kLanes; ++k) {
-    low = lo[k] < low ? lo[k] : low;
-    high = hi[k] > high ? hi[k] : high;
-  }
-  for (; i < count; ++i) {
-    const T v = cells[i];
-    if (detail::isNodata(v, nd)) continue;
-    low = v < low ? v : low;
-    high = v > high ? v : high;
-  }
-  cachedMinimum_ = low;
-  cachedMaximum_ = high;
+void typed_grid<T, H>::adoptReadExtremes(const detail::ReadExtremes<T>& extremes) {
+  if (!extremes.seeded) return;
+  cachedMinimum_ = extremes.minimum;
+  cachedMaximum_ = extremes.maximum;
 }
 
 template <typename T, typename H>

@@ -38,11 +38,11 @@ namespace detail {
 class TextScanner;    // buffered, bounded token reader of ASCII grids
 class ProgressCounter;  // progress over a count of units under the system's rule
 enum class BinaryHeaderStatus { ok, truncated, invalid };
+template <typename T>
+struct ReadExtremes;  // the statistics of cells read in file order
 
-// The cell block of an in-memory grid. Large blocks are private anonymous
-// mappings asked for huge pages and prefaulted, which halves the time to
-// fill them from a file; small ones come from the heap.
-GV_RASTER_API void* allocateCellBlock(std::size_t bytes);
+// Releases the cell block of an in-memory grid, which comes from
+// gv::platform::allocateLarge (large blocks on huge pages, prefaulted).
 struct GV_RASTER_API CellBlockRelease {
   std::size_t bytes = 0;
   void operator()(void* block) const;
@@ -152,8 +152,9 @@ class GV_RASTER_API typed_grid {
   // extremes, later values other than no-data widen them.
   void resetStatistics(T value);
   void noteReadValue(T value);
-  // noteReadValue over a run of cells, with the extremes kept in locals.
-  void noteReadValues(const T* cells, std::size_t count);
+  // The statistics of a whole read (from the reset on): the cached extremes
+  // once a value other than no-data was read.
+  void adoptReadExtremes(const detail::ReadExtremes<T>& extremes);
   std::size_t cellCount() const;
   // Appends a backslash to an ESRI grid name that ends in neither separator.
   void ensureEsriSeparator();
