@@ -25,7 +25,7 @@ bool mapped(std::size_t bytes) { return !kSanitized && bytes >= kMappedBytes; }
 
 }  // namespace
 
-void* allocateLarge(std::size_t bytes) noexcept {
+void* allocateLarge(std::size_t bytes, bool prefault) noexcept {
   if (!mapped(bytes)) return ::operator new(bytes, std::nothrow);
   void* block = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (block == MAP_FAILED) return nullptr;
@@ -34,7 +34,9 @@ void* allocateLarge(std::size_t bytes) noexcept {
   ::madvise(block, bytes, MADV_HUGEPAGE);
 #endif
 #ifdef MADV_POPULATE_WRITE
-  ::madvise(block, bytes, MADV_POPULATE_WRITE);
+  if (prefault) ::madvise(block, bytes, MADV_POPULATE_WRITE);
+#else
+  (void)prefault;
 #endif
   return block;
 }

@@ -15,13 +15,12 @@
 #include "gv/platform/file_io.h"
 #include "progress_counter.h"
 #include "text_scanner.h"
-#include "worker_threads.h"
+#include "gv/platform/worker_threads.h"
 #include "ascii_parallel.h"
 
 #include <sys/mman.h>
 
 #include <algorithm>
-#include <thread>
 #include <vector>
 
 namespace gv::raster {
@@ -217,12 +216,12 @@ bool typed_grid<T, H>::asciiReadDiskToMemory(ProgressFn cb) {
   if (total > 0 && total > in.bytesRemaining() / 2 + 1) return false;
 
   detail::ProgressCounter::announce(cb, 0, "Allocating and Initializing Memory");
-  if (!alloc()) return false;
+  const unsigned threads = total >= (std::int64_t{1} << 18) ? gv::platform::workerThreads() : 1;
+  if (!alloc(threads == 1)) return false;
 
   detail::ProgressCounter progress(cb, "Reading Ascii Grid", total, &closeRequested_);
   T* cell = cells_.get();
-  const unsigned threads = detail::workerThreads();
-  if (threads > 1 && total >= (std::int64_t{1} << 18)) {
+  if (threads > 1) {
     // The rest of the file mapped (no copy of the text) and parsed on the
     // worker threads; the footer is then read from where the cells end.
     const std::int64_t start = in.position();
@@ -338,7 +337,7 @@ bool typed_grid<T, H>::asciiWriteFile(const std::string& filename, ProgressFn cb
   const long cols = header_.getNumberCols();
   const std::int64_t total = rows > 0 && cols > 0 ? static_cast<std::int64_t>(rows) * cols : 0;
   detail::ProgressCounter progress(cb, "Writing Ascii Grid", total, &closeRequested_);
-  const unsigned threads = inRam_ && cells_ ? detail::workerThreads() : 1;
+  const unsigned threads = inRam_ && cells_ ? gv::platform::workerThreads() : 1;
   if (threads > 1 && total >= (std::int64_t{1} << 18)) {
     if (!asciiWriteRowsInParallel(out, progress, threads)) return false;
   } else {
@@ -390,14 +389,13 @@ bool typed_grid<T, H>::asciiWriteRowsInParallel(gv::platform::ReplacingFile& out
         failed[b] = 1;
       }
     };
-    std::vector<std::thread> workers;
-    try {
-      for (unsigned b = 1; b < blocks; ++b) workers.emplace_back(format, b);
-    } catch (const std::exception&) {
-      for (unsigned b = static_cast<unsigned>(workers.size()) + 1; b < blocks; ++b) format(b);  // no thread: do it here
-    }
-    format(0);
-    for (std::thread& w : workers) w.join();
+    gv::platform::runChunks(
+        threads, blocks,
+        [&](std::size_t b) {
+          format(static_cast<unsigned>(b));
+          return true;
+        },
+        [] { return true; });
     for (unsigned b = 0; b < blocks; ++b) {
       if (failed[b]) {
         recordError(gv::frame::kCouldntAllocateMemory);

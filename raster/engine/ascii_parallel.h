@@ -18,7 +18,7 @@
 #include "progress_counter.h"
 #include "read_extremes.h"
 #include "text_scanner.h"
-#include "worker_threads.h"
+#include "gv/platform/worker_threads.h"
 
 namespace gv::raster::detail {
 
@@ -47,7 +47,7 @@ bool parseCellsInParallel(const char* text, std::size_t size, T* cells, std::int
 
   // Pass 1: tokens per chunk.
   std::vector<std::int64_t> counts(chunks, 0);
-  runChunks(
+  gv::platform::runChunks(
       threads, chunks,
       [&](std::size_t c) {
         std::int64_t n = 0;
@@ -73,7 +73,7 @@ bool parseCellsInParallel(const char* text, std::size_t size, T* cells, std::int
   std::vector<std::size_t> lastEnd(cellChunks, 0);
   std::atomic<bool> bad{false};
   std::atomic<std::int64_t> done{0};
-  const ChunkRun run = runChunks(
+  const gv::platform::ChunkRun run = gv::platform::runChunks(
       threads, cellChunks,
       [&](std::size_t c) {
         std::int64_t index = firstCell[c];
@@ -102,7 +102,7 @@ bool parseCellsInParallel(const char* text, std::size_t size, T* cells, std::int
         return !bad.load();
       },
       [&] { return progress.reached(std::min(done.load(std::memory_order_relaxed), total - 1)); });
-  if (run != ChunkRun::done) return false;
+  if (run != gv::platform::ChunkRun::done) return false;
   if (!progress.reached(total) || (stop && *stop)) return false;
   for (std::size_t c = 0; c < cellChunks; ++c) extremes.append(parts[c]);
   end = lastEnd[cellChunks - 1];

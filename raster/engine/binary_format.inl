@@ -30,7 +30,7 @@
 #include "gv/platform/large_buffer.h"
 #include "progress_counter.h"
 #include "read_extremes.h"
-#include "worker_threads.h"
+#include "gv/platform/worker_threads.h"
 
 namespace gv::raster {
 
@@ -40,8 +40,9 @@ inline constexpr std::size_t kBinaryChunkBytes = std::size_t{4} << 20;
 // Chunks of an in-memory read: small enough to stay in a core's cache
 // between the copy and the statistics over them.
 inline constexpr std::size_t kBinaryReadChunkBytes = std::size_t{1} << 20;
-// From this many cells on, an in-memory read runs on the worker threads.
-inline constexpr std::int64_t kBinaryThreadedCells = std::int64_t{1} << 20;
+// From this many bytes of cells (four chunks) on, an in-memory read runs on
+// the worker threads.
+inline constexpr std::int64_t kBinaryThreadedBytes = 4 * static_cast<std::int64_t>(kBinaryReadChunkBytes);
 
 // Closes a descriptor unless it was handed on.
 class DescriptorGuard {
@@ -165,23 +166,23 @@ bool typed_grid<T, H>::binaryReadDiskToMemory(ProgressFn cb) {
   if (bytes < 0 || ::fstat(fd, &st) != 0 || st.st_size < detail::binaryHeaderSize<T>() + bytes) {
     return false;
   }
-  if (!alloc()) return false;
+  const std::int64_t total = bytes / static_cast<std::int64_t>(sizeof(T));
+  const unsigned threads = bytes >= detail::kBinaryThreadedBytes ? gv::platform::workerThreads() : 1;
+  if (!alloc(threads == 1)) return false;
 
   // The cells are read straight into the cell block in chunks, on the
   // worker threads when the grid is large (each thread copies its chunks
   // out of the page cache and sums up their extremes while they are still
   // in its cache); the calling thread alone reports progress, and the
   // chunks' extremes are merged in file order.
-  const std::int64_t total = bytes / static_cast<std::int64_t>(sizeof(T));
   const std::int64_t chunk = static_cast<std::int64_t>(detail::kBinaryReadChunkBytes / sizeof(T));
   const std::size_t chunks = static_cast<std::size_t>((total + chunk - 1) / chunk);
-  const unsigned threads = total >= detail::kBinaryThreadedCells ? detail::workerThreads() : 1;
   const T nd = header_.getNodataValue();
   std::vector<detail::ReadExtremes<T>> parts(chunks);
   std::atomic<std::int64_t> done{0};
   T* cells = cells_.get();
   detail::ProgressCounter progress(cb, "Reading Binary Grid", total, &closeRequested_);
-  const detail::ChunkRun run = detail::runChunks(
+  const gv::platform::ChunkRun run = gv::platform::runChunks(
       threads, chunks,
       [&](std::size_t c) {
         const std::int64_t first = static_cast<std::int64_t>(c) * chunk;
@@ -197,7 +198,7 @@ bool typed_grid<T, H>::binaryReadDiskToMemory(ProgressFn cb) {
         return true;
       },
       [&] { return progress.reached(done.load(std::memory_order_relaxed)); });
-  if (run != detail::ChunkRun::done || !progress.reached(total)) {
+  if (run != gv::platform::ChunkRun::done || !progress.reached(total)) {
     dealloc();
     return false;
   }

@@ -319,7 +319,7 @@ std::size_t typed_grid<T, H>::cellCount() const {
 }
 
 template <typename T, typename H>
-bool typed_grid<T, H>::alloc() {
+bool typed_grid<T, H>::alloc(bool prefault) {
   cells_.reset();
   rows_.reset();
   const long rows = header_.getNumberRows();
@@ -334,7 +334,7 @@ bool typed_grid<T, H>::alloc() {
   }
   const std::size_t count = static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols);
   try {
-    void* block = gv::platform::allocateLarge(count * sizeof(T));
+    void* block = gv::platform::allocateLarge(count * sizeof(T), prefault);
     if (!block) throw std::bad_alloc();
     cells_ = std::unique_ptr<T[], detail::CellBlockRelease>(static_cast<T*>(block),
                                                              detail::CellBlockRelease{count * sizeof(T)});

@@ -34,6 +34,17 @@ bool sameBits(V a, V b) {
   return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
+// An in-memory grid of cols x rows cells, every one fill.
+template <typename Grid>
+void initializeInMemory(Grid& g, int cols, int rows, typename Grid::cell_type fill,
+                        typename Grid::cell_type nodata = -9999) {
+  typename Grid::header_type h;
+  h.setNumberCols(cols);
+  h.setNumberRows(rows);
+  h.setNodataValue(nodata);
+  ASSERT_TRUE(g.initialize("", h, fill, true, ASCII_GRID));
+}
+
 // Percentages strictly rising, 100 exactly once and last, all with message.
 void expectRisingTo100(const Reports& reports, const std::string& message) {
   ASSERT_FALSE(reports.empty()) << message;
@@ -138,11 +149,7 @@ TEST(ThreadsBinary, ReadsWhatOneThreadReadsWithTheStatisticsOfThePerCellRule) {
   for (const Case& c : cases) {
     gv::test::TempDir dir;
     fGrid source;
-    fHeader h;
-    h.setNumberCols(kSide);
-    h.setNumberRows(kSide);
-    h.setNodataValue(c.nodata);
-    ASSERT_TRUE(source.initialize("", h, c.fill, true, ASCII_GRID));
+    initializeInMemory(source, kSide, kSide, c.fill, c.nodata);
     float* cells = source.getArrayPtr()[0];
     for (const auto& [index, value] : c.cells) cells[index] = value;
     const std::string binary = dir.file("g.bgd");
@@ -178,10 +185,7 @@ TEST(ThreadsBinary, ReadsWhatOneThreadReadsWithTheStatisticsOfThePerCellRule) {
 TEST(ThreadsBinary, ShortFilesAndClosingHandlersFailAsOnOneThread) {
   gv::test::TempDir dir;
   fGrid source;
-  fHeader h;
-  h.setNumberCols(1024);
-  h.setNumberRows(1024);
-  ASSERT_TRUE(source.initialize("", h, 1.0f, true, BINARY_GRID));
+  initializeInMemory(source, 1024, 1024, 1.0f);
   const std::string path = dir.file("g.bgd");
   ASSERT_TRUE(source.save(path.c_str(), BINARY_GRID, nullptr));
   std::string bytes = gv::test::readFile(path);
@@ -211,10 +215,7 @@ TEST(ThreadsBinary, ShortFilesAndClosingHandlersFailAsOnOneThread) {
 TEST(ThreadsAscii, ReportsRiseTo100OnceOnAnyNumberOfThreads) {
   gv::test::TempDir dir;
   dGrid source;
-  dHeader h;
-  h.setNumberCols(700);
-  h.setNumberRows(400);
-  ASSERT_TRUE(source.initialize("", h, 0.0, true, ASCII_GRID));
+  initializeInMemory(source, 700, 400, 0.0);
   for (int r = 0; r < 400; ++r)
     for (int c = 0; c < 700; ++c) source.setValue(c, r, r * 0.25 - c);
   for (const char* threads : {"1", "4"}) {

@@ -136,8 +136,10 @@ class GV_RASTER_API typed_grid {
 
   // ---- cell store and state ----
   // Allocates rows x columns cells (contents unset) for an in-memory grid;
-  // records 409 and returns false when they cannot be had.
-  bool alloc();
+  // records 409 and returns false when they cannot be had. A reader that
+  // fills the cells on its threads asks for no prefaulting (the threads
+  // take the page faults in parallel).
+  bool alloc(bool prefault = true);
   // Frees the cells; sets the dimensions to 0 and the statistics to no-data.
   void dealloc();
   // Closes files and layers without flushing and frees everything: the state

@@ -1,5 +1,6 @@
-// How many threads the grid formats may use for one read or write: one per
-// core, or $GV_THREADS (1 turns the threads off). Workers never call the
+// Work spread over threads for one operation (a grid read or write, a scan
+// of cells): how many threads to use, one per core or $GV_THREADS (1 turns
+// the threads off), and a run of chunks on them. Workers never call a
 // client: progress and every callback stay on the calling thread.
 #pragma once
 
@@ -10,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-namespace gv::raster::detail {
+namespace gv::platform {
 
 inline unsigned workerThreads() {
   if (const char* text = std::getenv("GV_THREADS"); text && *text) {
@@ -59,4 +60,4 @@ ChunkRun runChunks(unsigned threads, std::size_t chunks, Work work, Between betw
   return stopped.load() ? ChunkRun::stopped : ChunkRun::done;
 }
 
-}  // namespace gv::raster::detail
+}  // namespace gv::platform
