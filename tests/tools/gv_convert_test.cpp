@@ -72,6 +72,39 @@ TEST_F(ConvertTest, TypeChangesTheCellsAsTheObjectsConvertThem) {
   }
 }
 
+// The cell type scan runs on threads over blocks of rows: one cell that
+// needs a wider type decides, wherever it lies.
+TEST_F(ConvertTest, OneCellAnywhereWidensTheChosenType) {
+  struct Case {
+    const char* what;
+    const char* fill;
+    const char* odd;
+    std::size_t where;
+    const char* type;
+  } cases[] = {
+      {"whole numbers", "7", "7", 0, "short"},
+      {"a decimal in the last cell", "7", "0.5", 179999, "float"},
+      {"a long value in the middle", "-3", "40000", 90001, "long"},
+      {"a double-only decimal late", "0.25", "0.123456789012345", 150000, "double"},
+      {"a double-only decimal first", "0.25", "1e300", 0, "double"},
+  };
+  for (const Case& c : cases) {
+    std::string text = "NCOLS 600\nNROWS 300\nNODATA_VALUE -9999\n";
+    for (std::size_t i = 0; i < 600 * 300; ++i) {
+      text += i == c.where ? c.odd : c.fill;
+      text += i % 600 == 599 ? "\n" : " ";
+    }
+    const std::string in = dir_.file("wide.asc");
+    writeFile(in, text);
+    const std::string out = dir_.file("wide.bgd");
+    const GvRun run = runGv({"convert", in, out});
+    ASSERT_EQ(run.status, 0) << c.what << ": " << run.err;
+    const GvRun info = runGv({"info", "--json", out});
+    EXPECT_NE(info.out.find(std::string("\"dataType\": \"") + c.type + "\""), std::string::npos)
+        << c.what << ": " << info.out;
+  }
+}
+
 TEST_F(ConvertTest, ProgressLinesArePercentAndMessage) {
   const std::string big = writeFloatBinary("p.bgd", 200, 150);
   const GvRun run = runGv({"convert", big, dir_.file("p.asc"), "--type", "double", "--progress"});

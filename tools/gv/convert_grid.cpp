@@ -11,7 +11,9 @@
 // always held in memory (the objects read an ASCII output back once it is
 // written), and a disk-based grid writes each cell through to its file, so
 // a type change on disk is bounded but slow.
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "cli.h"
 #include "file_kinds.h"
@@ -43,10 +45,22 @@ class CopyProgress {
   long last_ = 0;
 };
 
-// Copies every cell of in into out (both grids of the same size) through
-// Value, row by row from the top.
+// Copies every cell of in into out (both grids of the same size) row by
+// row from the top: whole rows through the row companions, each cell as
+// Value reads and writes it, else cell by cell through Value.
 void copyCells(IgvGrid* in, IgvGrid* out, LONG cols, LONG rows, Reporter& reporter) {
   CopyProgress progress(reporter, rows);
+  const auto from = ComPtr<IgvGrid>(in).as<IgvGridRows>();
+  const auto to = ComPtr<IgvGrid>(out).as<IgvGridRows>();
+  if (from && to) {
+    std::vector<double> row(static_cast<std::size_t>(std::max<LONG>(cols, 0)));
+    for (LONG r = 0; r < rows; ++r) {
+      from->GetRowValues(r, 0, cols, row.data());
+      to->PutRowValues(r, 0, cols, row.data());
+      progress.rowsDone(r + 1);
+    }
+    return;
+  }
   VARIANT value;
   VariantInit(&value);
   for (LONG row = 0; row < rows; ++row) {

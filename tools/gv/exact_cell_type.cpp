@@ -1,14 +1,22 @@
 // The smallest cell type that holds every value of a grid exactly, so that
 // `gv convert` without --type writes no more bytes than the data needs.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <vector>
 
+#include "gv/platform/worker_threads.h"
 #include "grid_client.h"
 
 namespace gv::cli {
 namespace {
+
+// Cells fetched per block of rows: 16 MB of doubles beside a grid held in
+// memory, 2 MB beside a disk-based one (whose memory stays bounded).
+constexpr std::size_t kBlockCellsInMemory = std::size_t{2} << 20;
+constexpr std::size_t kBlockCellsOnDisk = std::size_t{256} << 10;
 
 // What a value still allows; the flags only ever go from true to false.
 struct Fits {
@@ -37,6 +45,13 @@ struct Fits {
     double back = 0;
     std::from_chars(text, end, back);
     return back == v;
+  }
+
+  // Both runs of values together (the flags do not depend on the order).
+  void merge(const Fits& other) {
+    shortType = shortType && other.shortType;
+    longType = longType && other.longType;
+    floatType = floatType && other.floatType;
   }
 
   bool allowsNothingBelow(gvDataType type) const {
@@ -73,13 +88,43 @@ gvDataType smallestExactType(IgvGrid* grid, gvDataType current) {
   header->get_NodataValue(nodata.get());
   Fits fits;
   fits.note(numberOf(*nodata.get()));
-  VARIANT value;
-  VariantInit(&value);
-  for (LONG row = 0; row < rows && !fits.allowsNothingBelow(current); ++row) {
-    for (LONG col = 0; col < cols; ++col) {
-      grid->get_Value(col, row, &value);
-      fits.note(numberOf(value));
-      VariantClear(&value);
+  // Whole rows through the row companion, checked on the worker threads a
+  // block of rows at a time (the float test formats and parses every
+  // decimal); cell by cell through Value where a grid has no companion.
+  if (const auto companion = gv::platform::ComPtr<IgvGrid>(grid).as<IgvGridRows>(); companion && cols > 0) {
+    LONG inRam = 0;
+    grid->get_InRam(&inRam);
+    const std::size_t blockCells = inRam ? kBlockCellsInMemory : kBlockCellsOnDisk;
+    const LONG blockRows = std::max<LONG>(1, static_cast<LONG>(blockCells / static_cast<std::size_t>(cols)));
+    std::vector<double> block(static_cast<std::size_t>(std::min(blockRows, rows)) * static_cast<std::size_t>(cols));
+    const unsigned threads = gv::platform::workerThreads();
+    for (LONG first = 0; first < rows && !fits.allowsNothingBelow(current); first += blockRows) {
+      const LONG count = std::min(blockRows, rows - first);
+      for (LONG r = 0; r < count; ++r)
+        companion->GetRowValues(first + r, 0, cols, block.data() + static_cast<std::size_t>(r) * cols);
+      const std::size_t cells = static_cast<std::size_t>(count) * static_cast<std::size_t>(cols);
+      const std::size_t pieces = std::max<std::size_t>(1, std::min<std::size_t>(threads, cells / 65536));
+      std::vector<Fits> parts(pieces, fits);
+      gv::platform::runChunks(
+          threads, pieces,
+          [&](std::size_t p) {
+            const std::size_t end = cells / pieces * (p + 1) + (p + 1 == pieces ? cells % pieces : 0);
+            for (std::size_t i = cells / pieces * p; i < end && !parts[p].allowsNothingBelow(current); ++i)
+              parts[p].note(block[i]);
+            return true;
+          },
+          [] { return true; });
+      for (const Fits& part : parts) fits.merge(part);
+    }
+  } else {
+    VARIANT value;
+    VariantInit(&value);
+    for (LONG row = 0; row < rows && !fits.allowsNothingBelow(current); ++row) {
+      for (LONG col = 0; col < cols; ++col) {
+        grid->get_Value(col, row, &value);
+        fits.note(numberOf(value));
+        VariantClear(&value);
+      }
     }
   }
   // Never wider than the grid already is: its own type holds every value.
