@@ -3,12 +3,12 @@
 // and by dispatch identifier.
 #include "gv/platform/ole_picture.h"
 
-#include <atomic>
 #include <cstring>
 #include <new>
 #include <string_view>
 
 #include "gv/platform/bstr.h"
+#include "gv/platform/reference_count.h"
 #include "gv/platform/variant.h"
 
 namespace {
@@ -44,9 +44,9 @@ class Picture final : public IPicture, public IPictureDisp {
     AddRef();
     return S_OK;
   }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
+  ULONG STDMETHODCALLTYPE AddRef() override { return references_.add(); }
   ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --references_;
+    const ULONG left = references_.drop();
     if (left == 0) delete this;
     return left;
   }
@@ -203,7 +203,7 @@ class Picture final : public IPicture, public IPictureDisp {
   BOOL keepOriginal_ = 1;
   HDC currentDC_ = 0;
   HGDIOBJ replaced_ = 0;
-  std::atomic<ULONG> references_{0};
+  gv::platform::ReferenceCount references_;
 };
 
 }  // namespace
