@@ -22,9 +22,7 @@ constexpr int kBinaryHeaderBytes = 558;
 
 // Rolling hills and a ridge, in metres, over a 30 m cell grid: values between
 // roughly 200 m and 2100 m that change smoothly from cell to cell.
-double surface(double column, double row) {
-  const double x = column / kDemColumns;
-  const double y = row / kDemRows;
+double surface(double x, double y) {
   const double hills = 350.0 * std::sin(6.1 * x + 0.7) * std::cos(4.3 * y - 0.4);
   const double ridgeDistance = (y - 0.35 - 0.3 * x) / 0.08;
   const double ridge = 600.0 * std::exp(-ridgeDistance * ridgeDistance);
@@ -32,23 +30,24 @@ double surface(double column, double row) {
   return 900.0 + hills + ridge + detail + 250.0 * x;
 }
 
-void fillTerrain(fGrid& grid) {
+void fillTerrain(fGrid& grid, int side) {
   std::mt19937 random(20261220);
   std::normal_distribution<float> noise(0.0f, 0.35f);
   float** rows = grid.getArrayPtr();
-  for (int r = 0; r < kDemRows; ++r) {
-    for (int c = 0; c < kDemColumns; ++c) {
-      const bool frame = r < kBorder || c < kBorder || r >= kDemRows - kBorder ||
-                         c >= kDemColumns - kBorder;
-      rows[r][c] = frame ? kDemNodata : static_cast<float>(surface(c, r)) + noise(random);
+  for (int r = 0; r < side; ++r) {
+    for (int c = 0; c < side; ++c) {
+      const bool frame = r < kBorder || c < kBorder || r >= side - kBorder || c >= side - kBorder;
+      rows[r][c] = frame ? kDemNodata
+                         : static_cast<float>(surface(static_cast<double>(c) / side, static_cast<double>(r) / side)) +
+                               noise(random);
     }
   }
 }
 
-fHeader demHeader() {
+fHeader demHeader(int side) {
   fHeader header;
-  header.setNumberCols(kDemColumns);
-  header.setNumberRows(kDemRows);
+  header.setNumberCols(side);
+  header.setNumberRows(side);
   header.setNodataValue(kDemNodata);
   header.setDx(30.0);
   header.setDy(30.0);
@@ -59,12 +58,12 @@ fHeader demHeader() {
   return header;
 }
 
-bool writeEnviHeader(const std::string& path) {
+bool writeEnviHeader(const std::string& path, int side) {
   std::ofstream out(path);
   out << "ENVI\n"
       << "description = {cells of dem.bgd}\n"
-      << "samples = " << kDemColumns << "\n"
-      << "lines = " << kDemRows << "\n"
+      << "samples = " << side << "\n"
+      << "lines = " << side << "\n"
       << "bands = 1\n"
       << "header offset = " << kBinaryHeaderBytes << "\n"
       << "file type = ENVI Standard\n"
@@ -110,26 +109,26 @@ DemFiles makeDemFiles() {
 
 }  // namespace
 
-bool writeDemFiles(const std::string& directory) {
+bool writeDemFiles(const std::string& directory, int side) {
   const DemFiles files = filesIn(directory);
   fGrid grid;
-  if (!grid.initialize(files.binary.c_str(), demHeader(), kDemNodata, true,
+  if (!grid.initialize(files.binary.c_str(), demHeader(side), kDemNodata, true,
                        raster::BINARY_GRID)) {
     std::fprintf(stderr, "gv bench: cannot make the grid (code %ld)\n", grid.LastErrorCode());
     return false;
   }
-  fillTerrain(grid);
+  fillTerrain(grid, side);
   if (!grid.save(files.binary.c_str(), raster::BINARY_GRID) ||
       !grid.save(files.ascii.c_str(), raster::ASCII_GRID)) {
     std::fprintf(stderr, "gv bench: cannot write into %s (code %ld)\n", directory.c_str(),
                  grid.LastErrorCode());
     return false;
   }
-  if (fileSize(files.binary) != kBinaryHeaderBytes + kDemCells * 4) {
+  if (fileSize(files.binary) != kBinaryHeaderBytes + std::int64_t{side} * side * 4) {
     std::fprintf(stderr, "gv bench: %s has an unexpected size\n", files.binary.c_str());
     return false;
   }
-  if (!writeEnviHeader(directory + "/dem.hdr")) {
+  if (!writeEnviHeader(directory + "/dem.hdr", side)) {
     std::fprintf(stderr, "gv bench: cannot write %s/dem.hdr\n", directory.c_str());
     return false;
   }

@@ -1,4 +1,4 @@
-// The benchmark input: a 4000 x 4000 float grid shaped like a terrain model
+// The benchmark input: a 4000 x 4000 float grid (other sizes on request) shaped like a terrain model
 // (a smooth surface with fine noise, a no-data border), stored as an ASCII
 // grid (dem.asc) and a binary grid (dem.bgd). dem.hdr beside them is an ENVI
 // header describing the cells of dem.bgd in place, so GDAL reads the very
@@ -21,9 +21,10 @@ struct DemFiles {
   std::string binary;  // dem.bgd
 };
 
-// Writes dem.asc, dem.bgd and dem.hdr into directory (which must exist);
-// false with a message on stderr when a file cannot be written.
-bool writeDemFiles(const std::string& directory);
+// Writes dem.asc, dem.bgd and dem.hdr of a side x side grid (the same
+// terrain at any size) into directory (which must exist); false with a
+// message on stderr when a file cannot be written.
+bool writeDemFiles(const std::string& directory, int side = kDemColumns);
 
 // The files the benchmarks read: those in $GV_BENCH_DATA when it is set
 // (written there first if dem.bgd is missing), otherwise in a temporary
