@@ -13,12 +13,12 @@
 //   return makeCompanionObject<ShapeVertices>(object, owner, shape);
 #pragma once
 
-#include <atomic>
 #include <new>
 #include <utility>
 
 #include "gv/frame/module.h"
 #include "gv/platform/com.h"
+#include "gv/platform/reference_count.h"
 
 namespace gv::frame {
 
@@ -38,9 +38,9 @@ class CompanionObject : public Interface {
     }
     return owner_->QueryInterface(riid, object);
   }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
+  ULONG STDMETHODCALLTYPE AddRef() override { return references_.add(); }
   ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --references_;
+    const ULONG left = references_.drop();
     if (left == 0) delete this;
     return left;
   }
@@ -51,7 +51,7 @@ class CompanionObject : public Interface {
 
  private:
   gv::platform::ComPtr<IUnknown> owner_;
-  std::atomic<ULONG> references_{0};
+  gv::platform::ReferenceCount references_;
 };
 
 // A new T(args...) handed out in *object as its interface; E_OUTOFMEMORY
