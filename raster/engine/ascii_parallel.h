@@ -76,10 +76,15 @@ bool parseCellsInParallel(const char* text, std::size_t size, T* cells, std::int
   const gv::platform::ChunkRun run = gv::platform::runChunks(
       threads, cellChunks,
       [&](std::size_t c) {
+        // The chunk's extremes and end are kept in locals and stored once:
+        // neighbouring chunks' entries share cache lines, which threads
+        // writing them per cell would pass back and forth.
         std::int64_t index = firstCell[c];
         std::size_t p = bounds[c];
         const std::size_t stopAt = bounds[c + 1];
         std::int64_t sinceReport = 0;
+        ReadExtremes<T> extremesHere;
+        std::size_t endHere = 0;
         while (index < total && !bad.load(std::memory_order_relaxed)) {
           while (p < stopAt && isTextSpace(text[p])) ++p;
           if (p == stopAt) break;
@@ -91,13 +96,15 @@ bool parseCellsInParallel(const char* text, std::size_t size, T* cells, std::int
             break;
           }
           cells[index++] = value;
-          parts[c].note(value, nd);
-          lastEnd[c] = p;
+          extremesHere.note(value, nd);
+          endHere = p;
           if (++sinceReport == 65536) {
             done.fetch_add(sinceReport, std::memory_order_relaxed);
             sinceReport = 0;
           }
         }
+        parts[c] = extremesHere;
+        lastEnd[c] = endHere;
         done.fetch_add(sinceReport, std::memory_order_relaxed);
         return !bad.load();
       },
