@@ -108,9 +108,14 @@ gvDataType smallestExactType(IgvGrid* grid, gvDataType current) {
       gv::platform::runChunks(
           threads, pieces,
           [&](std::size_t p) {
+            // Noted in a local and stored once: the parts share a cache
+            // line, and a store per cell from every thread made four
+            // threads slower than one.
+            Fits local = parts[p];
             const std::size_t end = cells / pieces * (p + 1) + (p + 1 == pieces ? cells % pieces : 0);
-            for (std::size_t i = cells / pieces * p; i < end && !parts[p].allowsNothingBelow(current); ++i)
-              parts[p].note(block[i]);
+            for (std::size_t i = cells / pieces * p; i < end && !local.allowsNothingBelow(current); ++i)
+              local.note(block[i]);
+            parts[p] = local;
             return true;
           },
           [] { return true; });
