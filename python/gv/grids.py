@@ -11,6 +11,7 @@ import os
 
 from . import _gv
 from ._dispatch import Dispatch
+from ._wrapped import Wrapped
 from ._site import BUILT_FOR as _BUILT_FOR
 
 GV_SHORT, GV_LONG, GV_FLOAT, GV_DOUBLE, GV_UNKNOWN = 0, 1, 2, 3, 4
@@ -92,11 +93,8 @@ class GridHeader:
         return header
 
 
-class Grid:
+class Grid(Wrapped):
     """An open grid (a gvGrid underneath: .proxy)."""
-
-    def __init__(self, proxy):
-        self.proxy = proxy
 
     @property
     def header(self):
@@ -109,10 +107,6 @@ class Grid:
     @property
     def dtype(self):
         return _numpy().dtype(_dtype_of(self.proxy.DataType))
-
-    @property
-    def filename(self):
-        return self.proxy.Filename
 
     @property
     def shape(self):
@@ -154,16 +148,6 @@ class Grid:
         """Saves to path (by its extension: .asc ASCII, .bgd binary), or where it came from."""
         self.proxy.Save('' if path is None else os.fspath(path), file_type, callback)
         return self
-
-    def close(self):
-        self.proxy.Close()
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
-        return False
 
     def __repr__(self):
         rows, columns = self.shape

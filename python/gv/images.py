@@ -11,6 +11,7 @@ import os
 
 from . import _gv
 from ._dispatch import Dispatch
+from ._wrapped import Wrapped
 from .grids import _numpy
 
 GV_USE_FILE_EXTENSION = 2
@@ -38,11 +39,8 @@ def _rgb_to_colors(rgb):
     return rgb[..., 0] | (rgb[..., 1] << 8) | (rgb[..., 2] << 16)
 
 
-class Image:
+class Image(Wrapped):
     """An image (a gvImage underneath: .proxy)."""
-
-    def __init__(self, proxy):
-        self.proxy = proxy
 
     @property
     def width(self):
@@ -55,10 +53,6 @@ class Image:
     @property
     def shape(self):
         return self.proxy.Height, self.proxy.Width, 3
-
-    @property
-    def filename(self):
-        return self.proxy.Filename
 
     def to_numpy(self):
         """The pixels as height x width x 3 uint8, red, green, blue, row 0 the top row."""
@@ -93,16 +87,6 @@ class Image:
         """Saves as BMP, GIF or PPM by the extension (.bmp, .gif, .ppm), with a world file when asked."""
         self.proxy.Save(os.fspath(path), world_file, file_type, callback)
         return self
-
-    def close(self):
-        self.proxy.Close()
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
-        return False
 
     def __repr__(self):
         return f'<gv.Image {self.filename!r} {self.height}x{self.width}>'

@@ -12,6 +12,7 @@ followed by the counter-clockwise rings (holes) after it.
 import os
 
 from ._dispatch import Dispatch
+from ._wrapped import Wrapped
 
 _POINTS = {1, 11, 21}
 _MULTIPOINTS = {8, 18, 28}
@@ -114,11 +115,8 @@ class Shape:
         return f'<gv.Shape {self.index} of {self.shapefile.filename!r}>'
 
 
-class Shapefile:
+class Shapefile(Wrapped):
     """An open shapefile (a gvShapefile underneath: .proxy): a sequence of Shape."""
-
-    def __init__(self, proxy):
-        self.proxy = proxy
 
     def __len__(self):
         return self.proxy.NumShapes
@@ -136,10 +134,6 @@ class Shapefile:
     def __iter__(self):
         for i in range(len(self)):
             yield Shape(self, i)
-
-    @property
-    def filename(self):
-        return self.proxy.Filename
 
     @property
     def shape_type(self):
@@ -172,16 +166,6 @@ class Shapefile:
         return {'type': 'FeatureCollection',
                 'features': [{'type': 'Feature', 'id': s.index, 'geometry': s.__geo_interface__,
                               'properties': records[s.index]} for s in self]}
-
-    def close(self):
-        self.proxy.Close()
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
-        return False
 
     def __repr__(self):
         return f'<gv.Shapefile {self.filename!r} {len(self)} shapes>'

@@ -15,28 +15,43 @@
 #include <pybind11/pybind11.h>
 
 #include <mutex>
+#include <new>
 #include <utility>
 
 namespace gvpy {
 
 std::recursive_mutex& apartmentLock();
 
-// Holds the apartment lock for a scope. It is taken with the GIL released
-// (and the GIL taken back), so a thread waiting for it never blocks a
-// callback of the thread inside.
+// At interpreter exit (an atexit handler, which runs while daemon threads
+// still run) the exiting thread waits for a call in progress on another
+// thread to finish and then keeps the apartment for good: the objects the
+// module still holds are released by it during finalisation, and no other
+// thread is inside a call when the interpreter goes. A daemon thread that
+// took the GIL back inside a call after that point would be ended by
+// Python with a forced unwind, which a C++ frame cannot pass: the process
+// would abort.
+void closeApartment();
+
+// Holds the apartment lock for a scope. A lock held by another thread is
+// waited for with the GIL released (and the GIL taken back), so a thread
+// waiting for it never blocks a callback of the thread inside. Once the
+// apartment is closed, other threads are refused: the constructor raises
+// RuntimeError (with the GIL held, as every call from Python has it), the
+// nothrow one leaves entered() false.
 class Apartment {
  public:
-  Apartment() {
-    if (PyGILState_Check()) {
-      pybind11::gil_scoped_release noGil;
-      apartmentLock().lock();
-    } else {
-      apartmentLock().lock();
-    }
+  Apartment();
+  explicit Apartment(std::nothrow_t) noexcept : entered_(enter()) {}
+  ~Apartment() {
+    if (entered_) apartmentLock().unlock();
   }
-  ~Apartment() { apartmentLock().unlock(); }
   Apartment(const Apartment&) = delete;
   Apartment& operator=(const Apartment&) = delete;
+  bool entered() const { return entered_; }
+
+ private:
+  static bool enter() noexcept;
+  bool entered_;
 };
 
 // Runs fn (a call into an object, which may take long) with the GIL

@@ -62,6 +62,11 @@ PYBIND11_MODULE(_gv, m) {
   m.doc() = "native half of the gv module";
   gvpy::defineObject(m);
   Py_AtExit(&gvpy::Object::forgetInterpreter);
+  // Registered at import, so it runs after the exit handlers of code that
+  // imported gv (those may still call objects).
+  m.def("_close_apartment", &gvpy::closeApartment,
+        "at exit: waits for a call of another thread to end and keeps the objects to this thread");
+  py::module_::import("atexit").attr("register")(m.attr("_close_apartment"));
   m.def("create", &create, "CoCreateInstance by programmatic or braced class identifier: (hresult, Object)");
   m.def("clsid_of", &clsidOf, "the braced class identifier of a programmatic identifier, or None");
   m.def("registry_value", &registryValue, py::arg("key"), py::arg("name") = "",

@@ -20,9 +20,30 @@ namespace {
 // dropped later, by the destruction of a static, is left, since the
 // statics of the platform and of the libraries may be gone by then.
 std::atomic<bool> interpreterGone{false};
+
+// References dropped by other threads after the apartment closed at exit;
+// the exiting thread releases them at the end of finalisation.
+std::mutex leftMutex;
+std::vector<IDispatch*>& leftAtExit() {
+  static auto* left = new std::vector<IDispatch*>;
+  return *left;
+}
 }  // namespace
 
-void Object::forgetInterpreter() { interpreterGone = true; }
+void Object::forgetInterpreter() {
+  std::vector<IDispatch*> left;
+  {
+    std::lock_guard guard(leftMutex);
+    left.swap(leftAtExit());
+  }
+  std::unique_lock apartment(apartmentLock(), std::try_to_lock);
+  if (apartment.owns_lock())
+    for (IDispatch* d : left) {
+      --live_;
+      d->Release();
+    }
+  interpreterGone = true;
+}
 
 Object::Object(IDispatch* dispatch) : dispatch_(dispatch) {
   if (dispatch_) ++live_;
@@ -36,7 +57,13 @@ Object::~Object() {
   // left to the end of the process.
   if (interpreterGone) return;
   if (Py_IsInitialized()) {
-    release();
+    Apartment apartment(std::nothrow);
+    if (apartment.entered()) {
+      releaseInApartment();
+      return;
+    }
+    std::lock_guard guard(leftMutex);
+    leftAtExit().push_back(std::exchange(dispatch_, nullptr));
     return;
   }
   // Finalising, on the thread that holds the GIL: a daemon thread stopped
@@ -44,14 +71,16 @@ Object::~Object() {
   // rather than waited for.
   std::unique_lock apartment(apartmentLock(), std::try_to_lock);
   if (!apartment.owns_lock()) return;
-  IDispatch* d = std::exchange(dispatch_, nullptr);
-  --live_;
-  d->Release();
+  releaseInApartment();
 }
 
 void Object::release() {
   if (!dispatch_) return;
   Apartment apartment;
+  releaseInApartment();
+}
+
+void Object::releaseInApartment() {
   IDispatch* d = std::exchange(dispatch_, nullptr);
   --live_;
   d->Release();

@@ -29,6 +29,7 @@ class Object {
   static void forgetInterpreter();
 
  private:
+  void releaseInApartment();
   IDispatch* dispatch_;
   static std::atomic<long> live_;
 };
