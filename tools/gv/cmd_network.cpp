@@ -12,6 +12,7 @@
 
 #include "cli.h"
 #include "number_options.h"
+#include "object_client.h"
 #include "gv/platform/bstr.h"
 #include "gv/typelib/gvanalysis.h"
 #include "gv/typelib/gvraster.h"
@@ -47,23 +48,12 @@ bool ambiguityRule(const std::string& name, gvAmbiguityResolution& rule) {
   return false;
 }
 
-ComPtr<IgvShpNetwork> newNetwork() {
-  ComPtr<IgvShpNetwork> network;
-  if (FAILED(gv::platform::createInstance("Gvanalysis.gvShpNetwork", network)) || !network) {
-    failPlain("cannot create Gvanalysis.gvShpNetwork");
-    return {};
-  }
-  return network;
-}
+ComPtr<IgvShpNetwork> newNetwork() { return createOrFail<IgvShpNetwork>("Gvanalysis.gvShpNetwork"); }
 
 // The network's recorded failure as the error line, or 0 when it has none.
 int failedNetwork(IgvShpNetwork* network) {
-  LONG code = 0;
-  network->get_LastErrorCode(&code);
-  if (code == 0) return kExitOk;
-  Bstr text;
-  network->get_ErrorMsg(code, text.out());
-  return fail(code, text.utf8());
+  const LONG code = lastErrorCode(network);
+  return code == 0 ? kExitOk : failWithObjectText(network, code);
 }
 
 // Opens NET.shp as a network; null after printing the error line.
@@ -82,6 +72,22 @@ ComPtr<IgvShpNetwork> openNetwork(const std::string& path, Reporter& reporter,
     return {};
   }
   return network;
+}
+
+// NET.shp, the one argument of check and info, opened as a network.
+struct OpenedNetwork {
+  Reporter reporter{false};
+  ComPtr<IgvShapefile> shapefile;
+  ComPtr<IgvShpNetwork> network;
+  LONG size = 0;
+};
+
+int openNetworkArgument(const Command& self, const Args& rest, OpenedNetwork& opened) {
+  if (rest.size() != 1) return usage(self, "expected NET.shp");
+  opened.network = openNetwork(rest[0], opened.reporter, opened.shapefile);
+  if (!opened.network) return kExitFailure;
+  opened.network->get_NetworkSize(&opened.size);
+  return kExitOk;
 }
 
 double planarLength(IgvShape* shape) {
@@ -173,26 +179,18 @@ int runBuild(const Command& self, Args rest) {
 }
 
 int runCheck(const Command& self, Args rest) {
-  if (rest.size() != 1) return usage(self, "expected NET.shp");
-  Reporter reporter(false);
-  ComPtr<IgvShapefile> shapefile;
-  ComPtr<IgvShpNetwork> network = openNetwork(rest[0], reporter, shapefile);
-  if (!network) return kExitFailure;
-  LONG size = 0;
-  network->get_NetworkSize(&size);
-  std::printf("ok: %ld segments drain to the outlet\n", static_cast<long>(size));
+  OpenedNetwork opened;
+  if (const int status = openNetworkArgument(self, rest, opened); status != kExitOk) return status;
+  std::printf("ok: %ld segments drain to the outlet\n", static_cast<long>(opened.size));
   return kExitOk;
 }
 
 int runInfo(const Command& self, Args rest) {
   const bool json = takeFlag(rest, "--json");
-  if (rest.size() != 1) return usage(self, "expected NET.shp");
-  Reporter reporter(false);
-  ComPtr<IgvShapefile> shapefile;
-  ComPtr<IgvShpNetwork> network = openNetwork(rest[0], reporter, shapefile);
-  if (!network) return kExitFailure;
-  LONG size = 0;
-  network->get_NetworkSize(&size);
+  OpenedNetwork opened;
+  if (const int status = openNetworkArgument(self, rest, opened); status != kExitOk) return status;
+  IgvShpNetwork* network = opened.network.get();
+  const LONG size = opened.size;
   double total = 0, maxDistance = 0;
   long headwaters = 0;
   for (LONG i = 0; i < size; ++i) {
@@ -255,19 +253,12 @@ int runD8(const Args& args) {
   ComPtr<IgvGrid> like;
   if (haveLike) {
     if (checkInput(likeText) != kExitOk) return kExitFailure;
-    if (FAILED(gv::platform::createInstance("Gvraster.gvGrid", like)) || !like)
-      return failPlain("cannot create Gvraster.gvGrid");
+    if (!(like = createOrFail<IgvGrid>("Gvraster.gvGrid"))) return kExitFailure;
     Bstr likeName(likeText);
     VARIANT_BOOL ok = VARIANT_FALSE;
     like->Open(likeName.get(), gvUnknown, VARIANT_TRUE, gvUseExtension, &reporter, &ok);
     reporter.finishBar();
-    if (!ok) {
-      LONG code = 0;
-      like->get_LastErrorCode(&code);
-      Bstr text;
-      like->get_ErrorMsg(code, text.out());
-      return fail(code, text.utf8());
-    }
+    if (!ok) return failWithObjectText(like.get(), lastErrorCode(like.get()));
     like->get_Header(header.put());
   }
   ComPtr<IgvGrid> grid;
@@ -282,14 +273,7 @@ int runD8(const Args& args) {
   VARIANT_BOOL saved = VARIANT_FALSE;
   grid->Save(outName.get(), gvUseExtension, &reporter, &saved);
   reporter.finishBar();
-  if (!saved) {
-    LONG code = 0;
-    grid->get_LastErrorCode(&code);
-    Bstr text;
-    grid->get_ErrorMsg(code, text.out());
-    return fail(code, text.utf8());
-  }
-  return kExitOk;
+  return saved ? kExitOk : failWithObjectText(grid.get(), lastErrorCode(grid.get()));
 }
 
 }  // namespace gv::cli

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "argument_checks.h"
 #include "cli.h"
 #include "object_client.h"
 #include "shapefile_replace.h"
@@ -21,14 +22,11 @@ namespace {
 using gv::platform::Bstr;
 using gv::platform::ComPtr;
 
-template <class I>
-ComPtr<I> create(const char* progId) {
-  return createOrFail<I>(progId, "libgvanalysis.so, libgvfeature.so and libgvtable.so");
-}
+constexpr const char* kLibraries = "libgvanalysis.so, libgvfeature.so and libgvtable.so";
 
 ComPtr<IgvShapefile> openShapefile(const std::string& path, Reporter& reporter) {
   if (checkInput(path) != kExitOk) return nullptr;
-  ComPtr<IgvShapefile> file = create<IgvShapefile>("Gvfeature.gvShapefile");
+  ComPtr<IgvShapefile> file = createOrFail<IgvShapefile>("Gvfeature.gvShapefile", kLibraries);
   if (!file) return nullptr;
   Bstr name(path);
   VARIANT_BOOL ok = 0;
@@ -54,8 +52,8 @@ int writeShape(IgvShape* shape, const std::string& outPath, Reporter& reporter) 
   gv::platform::ScratchDirectory scratch(outPath);
   if (scratch.path().empty()) return fail(gv::typelib::kCouldntCreateFile, std::string(gv::typelib::errorText(gv::typelib::kCouldntCreateFile)));
   const std::string scratchShp = scratch.file("out.shp");
-  ComPtr<IgvShapefile> file = create<IgvShapefile>("Gvfeature.gvShapefile");
-  ComPtr<IgvField> field = create<IgvField>("Gvtable.gvField");
+  ComPtr<IgvShapefile> file = createOrFail<IgvShapefile>("Gvfeature.gvShapefile", kLibraries);
+  ComPtr<IgvField> field = createOrFail<IgvField>("Gvtable.gvField", kLibraries);
   if (!file || !field) return kExitFailure;
   Bstr name(scratchShp), fieldName(u"ID");
   VARIANT_BOOL ok = 0;
@@ -117,9 +115,8 @@ int runClip(const Args& args) {
   if (takeOption(rest, "--index-b", value, missing) && !indexFromText(value, indexB))
     return usage(self, "--index-b needs a shape index, not '" + value + "'");
   if (missing) return usage(self, "--index-b needs a value");
-  for (const std::string& arg : rest)
-    if (arg.rfind("--", 0) == 0) return usage(self, "unknown option " + arg);
-  if (rest.size() != 4) return usage(self, rest.size() < 4 ? "expected OPERATION, A, B and OUT" : "too many arguments");
+  if (std::string problem = onlyArguments(rest, 4, "expected OPERATION, A, B and OUT"); !problem.empty())
+    return usage(self, problem);
   gvPolygonOperation op = gvPOP_UNION;
   if (rest[0] == "union") op = gvPOP_UNION;
   else if (rest[0] == "intersection") op = gvPOP_INTERSECTION;
@@ -138,7 +135,7 @@ int runClip(const Args& args) {
   if (!subject) return kExitFailure;
   ComPtr<IgvShape> clipShape = shapeOf(b.get(), indexB, rest[2]);
   if (!clipShape) return kExitFailure;
-  ComPtr<IgvGeneric> generic = create<IgvGeneric>("Gvanalysis.gvGeneric");
+  ComPtr<IgvGeneric> generic = createOrFail<IgvGeneric>("Gvanalysis.gvGeneric", kLibraries);
   if (!generic) return kExitFailure;
   ComPtr<IgvShape> result;
   generic->ClipPolygon(op, subject.get(), clipShape.get(), result.put());
@@ -150,15 +147,13 @@ int runMeasure(const Args& args) {
   const Command& self = commandNamed("measure");
   Args rest = args;
   const bool json = takeFlag(rest, "--json");
-  for (const std::string& arg : rest)
-    if (arg.rfind("--", 0) == 0) return usage(self, "unknown option " + arg);
-  if (rest.size() != 1) return usage(self, rest.empty() ? "expected FILE.shp" : "too many arguments");
+  if (std::string problem = onlyArguments(rest, 1, "expected FILE.shp"); !problem.empty()) return usage(self, problem);
   if (rest[0].empty()) return usage(self, "FILE must not be empty");
 
   Reporter reporter(false);
   ComPtr<IgvShapefile> file = openShapefile(rest[0], reporter);
   if (!file) return kExitFailure;
-  ComPtr<IgvGeneric> generic = create<IgvGeneric>("Gvanalysis.gvGeneric");
+  ComPtr<IgvGeneric> generic = createOrFail<IgvGeneric>("Gvanalysis.gvGeneric", kLibraries);
   if (!generic) return kExitFailure;
   LONG count = 0;
   file->get_NumShapes(&count);
