@@ -8,6 +8,7 @@
 #include <string>
 
 #include "gv/typelib/gvanalysis.h"
+#include "test_objects.h"
 #include "test_support.h"
 #include "test_variants.h"
 
@@ -18,12 +19,6 @@ using gv::platform::ComPtr;
 
 class AnalysisTest : public ::testing::Test {
  protected:
-  template <class I>
-  ComPtr<I> make(const char* progId) {
-    ComPtr<I> object;
-    EXPECT_EQ(gv::platform::createInstance(progId, object), S_OK) << progId;
-    return object;
-  }
   ComPtr<IgvVector> vector(double i, double j, double k) {
     auto v = make<IgvVector>("Gvanalysis.gvVector");
     v->put_i(i);
@@ -41,13 +36,6 @@ class AnalysisTest : public ::testing::Test {
     v->get_k(&t.k);
     return t;
   }
-  template <class I>
-  static long lastError(I* object) {
-    LONG code = -12345;
-    object->get_LastErrorCode(&code);
-    return code;
-  }
-
   ScopedRegistry registry_{{GV_ANALYSIS_LIBRARY, GV_RASTER_LIBRARY, GV_PICTURE_LIBRARY}};
 };
 

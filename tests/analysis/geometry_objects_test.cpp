@@ -13,18 +13,6 @@ using Points = std::vector<std::pair<double, double>>;
 
 class GeometryObjectsTest : public ::testing::Test {
  protected:
-  template <class I>
-  ComPtr<I> make(const char* progId) {
-    ComPtr<I> object;
-    EXPECT_EQ(gv::platform::createInstance(progId, object), S_OK) << progId;
-    return object;
-  }
-  template <class I>
-  static long lastError(I* object) {
-    LONG code = -12345;
-    object->get_LastErrorCode(&code);
-    return code;
-  }
   ComPtr<IgvPoint> point(double x, double y) {
     auto p = make<IgvPoint>("Gvfeature.gvPoint");
     p->put_X(x);

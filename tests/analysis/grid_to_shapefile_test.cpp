@@ -16,6 +16,7 @@
 #include "gv/typelib/gvraster.h"
 #include "both_paths.h"
 #include "shapefile_columns.h"
+#include "test_objects.h"
 #include "test_support.h"
 
 namespace gv::test {
@@ -28,13 +29,6 @@ using Points = std::vector<std::pair<double, double>>;
 
 class GridToShapefileTest : public BothPathsTest {
  protected:
-
-  template <class I>
-  ComPtr<I> make(const char* progId) {
-    ComPtr<I> object;
-    EXPECT_EQ(gv::platform::createInstance(progId, object), S_OK) << progId;
-    return object;
-  }
   // Rows from the top; cells of size `size`, the lower-left cell centred on (size/2, size/2).
   ComPtr<IgvGrid> grid(const Rows& rows, double nodata = -1, double size = 1.0) {
     auto h = make<IgvHeader>("Gvraster.gvHeader");
@@ -66,11 +60,7 @@ class GridToShapefileTest : public BothPathsTest {
     EXPECT_EQ(conversion_->GridToShapefile(g, connection, nullptr, out.put()), S_OK);
     return out;
   }
-  long lastError() {
-    LONG code = -12345;
-    conversion_->get_LastErrorCode(&code);
-    return code;
-  }
+  long lastError() { return gv::test::lastError(conversion_.get()); }
   static std::vector<long> ids(IgvShapefile* sf) { return integerColumn(*sf); }
   static Points points(IgvShapefile* sf, LONG index) {
     ComPtr<IgvShape> shape;

@@ -14,6 +14,7 @@
 #include "gv/typelib/gvfeature.h"
 #include "gv/typelib/gvraster.h"
 #include "both_paths.h"
+#include "test_objects.h"
 #include "test_support.h"
 
 namespace gv::test {
@@ -52,13 +53,6 @@ constexpr long kCols = 6, kRows = 5;
 
 class ShapefileToGridTest : public BothPathsTest {
  protected:
-
-  template <class I>
-  ComPtr<I> make(const char* progId) {
-    ComPtr<I> object;
-    EXPECT_EQ(gv::platform::createInstance(progId, object), S_OK) << progId;
-    return object;
-  }
   // 6 x 5 cells of size 1, the lower-left cell centred on (0.5, 0.5), no-data -1.
   ComPtr<IgvHeader> header(short nodata = -1) {
     auto h = make<IgvHeader>("Gvraster.gvHeader");
@@ -131,11 +125,7 @@ class ShapefileToGridTest : public BothPathsTest {
               S_OK);
     return grid;
   }
-  long lastError() {
-    LONG code = -12345;
-    conversion_->get_LastErrorCode(&code);
-    return code;
-  }
+  long lastError() { return gv::test::lastError(conversion_.get()); }
 
   ScopedRegistry registry_{{GV_ANALYSIS_LIBRARY, GV_RASTER_LIBRARY, GV_FEATURE_LIBRARY, GV_TABLE_LIBRARY}};
   ComPtr<IgvConversion> conversion_ = make<IgvConversion>("Gvanalysis.gvConversion");

@@ -11,6 +11,7 @@
 #include "gv/typelib/gvfeature.h"
 #include "gv/typelib/gvtable.h"
 #include "cell_size_header.h"
+#include "test_objects.h"
 #include "test_support.h"
 
 namespace gv::test {
@@ -26,19 +27,6 @@ using Line = std::vector<XY>;
 
 class NetworkTest : public ::testing::Test {
  protected:
-  template <class I>
-  ComPtr<I> make(const char* progId) {
-    ComPtr<I> object;
-    EXPECT_EQ(gv::platform::createInstance(progId, object), S_OK) << progId;
-    return object;
-  }
-  template <class I>
-  static long lastError(I* object) {
-    LONG code = -12345;
-    object->get_LastErrorCode(&code);
-    return code;
-  }
-
   ComPtr<IgvField> field(const char* name, gvFieldType type, long width) {
     auto f = make<IgvField>("Gvtable.gvField");
     Bstr text(name);
