@@ -17,32 +17,14 @@ using gv::platform::ComPtr;
 
 // ---- cells ----
 
-class CompanionCells final : public CellSource {
+// Cells through the grid's row companion when it offers one, else through Value.
+class GridCells final : public CellSource {
  public:
-  explicit CompanionCells(ComPtr<IgvGridRows> rows) : rows_(std::move(rows)) {}
-  void read(long row, long first, long count, double* out) override {
-    rows_->GetRowValues(static_cast<LONG>(row), static_cast<LONG>(first), static_cast<LONG>(count), out);
-  }
+  explicit GridCells(IgvGrid& grid) : cells_(grid) {}
+  void read(long row, long first, long count, double* out) override { cells_.read(row, first, count, out); }
 
  private:
-  ComPtr<IgvGridRows> rows_;
-};
-
-class ValueCells final : public CellSource {
- public:
-  explicit ValueCells(IgvGrid& grid) : grid_(grid) {}
-  void read(long row, long first, long count, double* out) override {
-    VARIANT value;
-    VariantInit(&value);
-    for (long i = 0; i < count; ++i) {
-      grid_.get_Value(static_cast<LONG>(first + i), static_cast<LONG>(row), &value);
-      out[i] = numberOf(value);
-      VariantClear(&value);
-    }
-  }
-
- private:
-  IgvGrid& grid_;
+  GridRowAccess cells_;
 };
 
 // ---- pixels ----
@@ -199,20 +181,15 @@ IgvImage* gridToImage(gv::frame::CommonState& state, IgvGrid* grid, IgvColorInfo
     settings.bounds.push_back(bounds);
   }
 
-  ComPtr<IgvGridRows> gridRows;
   ComPtr<IgvImageRows> imageRows;
-  if (rowCompanionsWanted()) {
-    gridRows = ComPtr<IgvGrid>(grid).as<IgvGridRows>();
-    imageRows = image.as<IgvImageRows>();
-  }
-  CompanionCells companionCells(gridRows);
-  ValueCells valueCells(*grid);
+  if (rowCompanionsWanted()) imageRows = image.as<IgvImageRows>();
+  GridCells cells(*grid);
   CompanionPixels companionPixels(imageRows);
   ValuePixels valuePixels(*image.get());
   SchemeBreaks breaks(*scheme);
 
   gv::frame::ObjectProgress progress(state, "GridToImage");
-  renderGrid(settings, gridRows ? static_cast<CellSource&>(companionCells) : valueCells,
+  renderGrid(settings, cells,
              imageRows ? static_cast<PixelSink&>(companionPixels) : valuePixels, breaks,
              [&](std::int64_t done, std::int64_t total) { progress.update(done, total); });
 

@@ -13,17 +13,26 @@ namespace gv::analysis::objects {
 
 namespace frame = gv::frame;
 
-bool gridReplace(frame::CommonState& common, IgvGrid* grid, const VARIANT& oldValue,
-                 const VARIANT& newValue) {
+namespace {
+// The shape of a grid that has cells; false after recording why not.
+bool shapeWithCells(frame::CommonState& common, IgvGrid* grid, GridShape& shape) {
   if (!grid) {
     common.recordError(frame::kParameterWasNull);
     return false;
   }
-  GridShape shape = gridShape(*grid);
+  shape = gridShape(*grid);
   if (shape.columns <= 0 || shape.rows <= 0) {
     common.recordError(frame::kRowsOrColumnsZero);
     return false;
   }
+  return true;
+}
+}  // namespace
+
+bool gridReplace(frame::CommonState& common, IgvGrid* grid, const VARIANT& oldValue,
+                 const VARIANT& newValue) {
+  GridShape shape;
+  if (!shapeWithCells(common, grid, shape)) return false;
   const double old = numberOf(oldValue);
   const std::int64_t total = static_cast<std::int64_t>(shape.columns) * shape.rows;
   frame::ObjectProgress progress(common, "GridReplace");
@@ -64,15 +73,8 @@ bool gridReplace(frame::CommonState& common, IgvGrid* grid, const VARIANT& oldVa
 }
 
 bool gridInterpolateNoData(frame::CommonState& common, IgvGrid* grid) {
-  if (!grid) {
-    common.recordError(frame::kParameterWasNull);
-    return false;
-  }
-  GridShape shape = gridShape(*grid);
-  if (shape.columns <= 0 || shape.rows <= 0) {
-    common.recordError(frame::kRowsOrColumnsZero);
-    return false;
-  }
+  GridShape shape;
+  if (!shapeWithCells(common, grid, shape)) return false;
   const double nodata = numberOf(*shape.nodata.get());
   const std::size_t columns = static_cast<std::size_t>(shape.columns);
   const std::size_t n = columns * static_cast<std::size_t>(shape.rows);
