@@ -13,6 +13,7 @@
 #include "cell_size_header.h"
 #include "test_objects.h"
 #include "test_support.h"
+#include "test_variants.h"
 
 namespace gv::test {
 namespace {
@@ -71,14 +72,9 @@ class NetworkTest : public ::testing::Test {
   }
 
   static long cellLong(IgvShapefile* sf, long f, long row) {
-    VARIANT v;
-    VariantInit(&v);
-    sf->get_CellValue(f, row, &v);
-    VARIANT out;
-    VariantInit(&out);
-    VariantChangeType(&out, &v, 0, VT_I4);
-    VariantClear(&v);
-    return out.lVal;
+    gv::platform::Variant v;
+    sf->get_CellValue(f, row, v.get());
+    return longOf(*v.get());
   }
   static XY point(IgvShapefile* sf, long shape, long k) {
     ComPtr<IgvShape> s;
@@ -642,14 +638,9 @@ namespace {
 class D8Test : public NetworkTest {
  protected:
   static long cell(IgvGrid* grid, long column, long row) {
-    VARIANT v;
-    VariantInit(&v);
-    grid->get_Value(column, row, &v);
-    VARIANT out;
-    VariantInit(&out);
-    VariantChangeType(&out, &v, 0, VT_I4);
-    VariantClear(&v);
-    return out.lVal;
+    gv::platform::Variant v;
+    grid->get_Value(column, row, v.get());
+    return longOf(*v.get());
   }
   static long header(IgvGrid* grid, bool cols) {
     ComPtr<IgvHeader> h;
@@ -768,14 +759,9 @@ TEST_F(D8Test, RefusalsAndTheCallersHeaderKept) {
   EXPECT_EQ(header(grid.get(), true), 6);
   for (long c = 1; c < 5; ++c) EXPECT_EQ(cell(grid.get(), c, 1), 5) << c;
   EXPECT_EQ(cell(grid.get(), 5, 1), -1);
-  VARIANT kept;
-  VariantInit(&kept);
-  h->get_NodataValue(&kept);
-  VARIANT asLong;
-  VariantInit(&asLong);
-  VariantChangeType(&asLong, &kept, 0, VT_I4);
-  EXPECT_EQ(asLong.lVal, -9999);
-  VariantClear(&kept);
+  gv::platform::Variant kept;
+  h->get_NodataValue(kept.get());
+  EXPECT_EQ(longOf(*kept.get()), -9999);
 }
 
 // Each operation reports rising percentages per phase under its own

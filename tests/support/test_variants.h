@@ -99,4 +99,13 @@ inline double number(const VARIANT& v) {
   }
 }
 
+// A VARIANT as VariantChangeType makes it a LONG (0 when it cannot).
+inline long longOf(const VARIANT& v) {
+  VARIANT out;
+  VariantInit(&out);
+  out.lVal = 0;
+  VariantChangeType(&out, &v, 0, VT_I4);
+  return out.lVal;
+}
+
 }  // namespace gv::test
