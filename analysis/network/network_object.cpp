@@ -10,6 +10,7 @@
 #include "geometry/measures.h"
 #include "gv/frame/object_progress.h"
 #include "gv/platform/safearray.h"
+#include "gv/platform/variant.h"
 #include "gv/typelib/gvanalysis_dispatch.h"
 
 namespace gv::analysis::network {
@@ -328,13 +329,12 @@ bool ShpNetwork::editing() {
   return true;
 }
 
-bool ShpNetwork::writeParent(long shape, long parent) {
-  VARIANT v;
-  VariantInit(&v);
-  v.vt = VT_I4;
-  v.lVal = parent;
+bool ShpNetwork::writeParent(long shape, long parent) { return writeLongCell(1, shape, parent); }
+
+bool ShpNetwork::writeLongCell(long field, long shape, long value) {
+  const gv::platform::Variant cell = gv::platform::Variant::fromLong(value);
   VARIANT_BOOL ok = VARIANT_FALSE;
-  shapefile_->EditCellValue(1, shape, v, &ok);
+  shapefile_->EditCellValue(field, shape, *cell.get(), &ok);
   return ok != VARIANT_FALSE;
 }
 
@@ -446,12 +446,7 @@ void ShpNetwork::doDeleteShape(LONG ShapeIndex, VARIANT_BOOL& retval) {
   }
   nodes_ = std::move(kept);
   for (long i = 0; i < static_cast<long>(nodes_.size()); ++i) {
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_I4;
-    v.lVal = i;
-    VARIANT_BOOL ok = VARIANT_FALSE;
-    shapefile_->EditCellValue(0, i, v, &ok);
+    writeLongCell(0, i, i);
     writeParent(i, nodes_[i].parent);
   }
   // The cursor stays on its shape; when that shape went, it moves to the

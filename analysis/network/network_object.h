@@ -63,6 +63,8 @@ class ShpNetwork final : public gv::frame::ObjectBase<IgvShpNetwork> {
   void recomputeDistances();
   bool everyNodeReachesOutlet(gv::frame::ObjectProgress& progress) const;
   bool writeParent(long shape, long parent);
+  // A whole number into field of shape's record; false when the file refuses it.
+  bool writeLongCell(long field, long shape, long value);
   void attach(long shape, long parent);
 
   gv::platform::ComPtr<IgvShapefile> shapefile_;
