@@ -18,6 +18,7 @@
 #include "progress_counter.h"
 #include "read_extremes.h"
 #include "text_scanner.h"
+#include "token_count.h"
 #include "gv/platform/worker_threads.h"
 
 namespace gv::raster::detail {
@@ -50,14 +51,7 @@ bool parseCellsInParallel(const char* text, std::size_t size, T* cells, std::int
   gv::platform::runChunks(
       threads, chunks,
       [&](std::size_t c) {
-        std::int64_t n = 0;
-        bool inToken = false;
-        for (std::size_t p = bounds[c]; p < bounds[c + 1]; ++p) {
-          const bool space = isTextSpace(text[p]);
-          n += !space && !inToken;
-          inToken = !space;
-        }
-        counts[c] = n;
+        counts[c] = countTokens(text + bounds[c], bounds[c + 1] - bounds[c]);
         return true;
       },
       [] { return true; });

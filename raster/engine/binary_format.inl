@@ -37,12 +37,14 @@ namespace gv::raster {
 namespace detail {
 // Cells moved per read or write of a bulk transfer.
 inline constexpr std::size_t kBinaryChunkBytes = std::size_t{4} << 20;
-// Chunks of an in-memory read: small enough to stay in a core's cache
-// between the copy and the statistics over them.
-inline constexpr std::size_t kBinaryReadChunkBytes = std::size_t{1} << 20;
-// From this many bytes of cells (four chunks) on, an in-memory read runs on
+// Chunks of an in-memory read, one huge page of the cell block each, read
+// in pieces small enough to stay in a core's cache between the copy and the
+// statistics over them.
+inline constexpr std::size_t kBinaryReadChunkBytes = std::size_t{2} << 20;
+inline constexpr std::size_t kBinaryReadPieceBytes = std::size_t{256} << 10;
+// From this many bytes of cells (two chunks) on, an in-memory read runs on
 // the worker threads.
-inline constexpr std::int64_t kBinaryThreadedBytes = 4 * static_cast<std::int64_t>(kBinaryReadChunkBytes);
+inline constexpr std::int64_t kBinaryThreadedBytes = 2 * static_cast<std::int64_t>(kBinaryReadChunkBytes);
 
 // Closes a descriptor unless it was handed on.
 class DescriptorGuard {
@@ -171,11 +173,14 @@ bool typed_grid<T, H>::binaryReadDiskToMemory(ProgressFn cb) {
   if (!alloc(threads == 1)) return false;
 
   // The cells are read straight into the cell block in chunks, on the
-  // worker threads when the grid is large (each thread copies its chunks
-  // out of the page cache and sums up their extremes while they are still
-  // in its cache); the calling thread alone reports progress, and the
+  // worker threads when the grid is large. A chunk is one huge page of the
+  // block (the block starts on one), so each page is faulted in and zeroed
+  // by the one thread that fills it; it is read in pieces that stay in the
+  // core's cache between the copy out of the page cache and the extremes
+  // summed up over them. The calling thread alone reports progress, and the
   // chunks' extremes are merged in file order.
   const std::int64_t chunk = static_cast<std::int64_t>(detail::kBinaryReadChunkBytes / sizeof(T));
+  const std::int64_t piece = static_cast<std::int64_t>(detail::kBinaryReadPieceBytes / sizeof(T));
   const std::size_t chunks = static_cast<std::size_t>((total + chunk - 1) / chunk);
   const T nd = header_.getNodataValue();
   std::vector<detail::ReadExtremes<T>> parts(chunks);
@@ -186,15 +191,20 @@ bool typed_grid<T, H>::binaryReadDiskToMemory(ProgressFn cb) {
       threads, chunks,
       [&](std::size_t c) {
         const std::int64_t first = static_cast<std::int64_t>(c) * chunk;
-        const std::int64_t k = std::min(chunk, total - first);
-        const std::size_t want = static_cast<std::size_t>(k) * sizeof(T);
-        if (gv::platform::preadFull(fd, cells + first, want,
-                                    detail::binaryHeaderSize<T>() + first * static_cast<std::int64_t>(sizeof(T))) != want) {
-          return false;
+        const std::int64_t end = std::min(first + chunk, total);
+        detail::ReadExtremes<T> extremes;
+        for (std::int64_t at = first; at < end; at += piece) {
+          const std::int64_t k = std::min(piece, end - at);
+          const std::size_t want = static_cast<std::size_t>(k) * sizeof(T);
+          if (gv::platform::preadFull(fd, cells + at, want,
+                                      detail::binaryHeaderSize<T>() + at * static_cast<std::int64_t>(sizeof(T))) != want) {
+            return false;
+          }
+          detail::cellsToFromLittleEndian(cells + at, static_cast<std::size_t>(k));
+          extremes.append(detail::ReadExtremes<T>::of(cells + at, static_cast<std::size_t>(k), nd));
         }
-        detail::cellsToFromLittleEndian(cells + first, static_cast<std::size_t>(k));
-        parts[c] = detail::ReadExtremes<T>::of(cells + first, static_cast<std::size_t>(k), nd);
-        done.fetch_add(k, std::memory_order_relaxed);
+        parts[c] = extremes;
+        done.fetch_add(end - first, std::memory_order_relaxed);
         return true;
       },
       [&] { return progress.reached(done.load(std::memory_order_relaxed)); });

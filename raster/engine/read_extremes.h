@@ -86,16 +86,26 @@ struct ReadExtremes {
       hi[k] = kBottom;
     }
     const std::size_t first = i;
-    for (; i + kLanes <= count; i += kLanes) {
-      for (std::size_t k = 0; k < kLanes; ++k) {
-        const T v = cells[i + k];
-        // A NaN never wins a comparison, so only a NaN no-data needs a test.
-        const bool keep = !(v == nd || (nanNodata & isNan(v)));
-        const T low = keep ? v : lo[k];
-        const T high = keep ? v : hi[k];
-        lo[k] = low < lo[k] ? low : lo[k];
-        hi[k] = high > hi[k] ? high : hi[k];
+    // A no-data cell stands in as the top for the minimum and the bottom for
+    // the maximum, which leaves them as they were; a NaN never wins a
+    // comparison, so only a NaN no-data needs a test of its own. Each lane
+    // is then a compare, two selects, a minimum and a maximum.
+    const auto lanes = [&](auto skip) {
+      for (; i + kLanes <= count; i += kLanes) {
+        for (std::size_t k = 0; k < kLanes; ++k) {
+          const T v = cells[i + k];
+          const bool nodata = skip(v);
+          const T low = nodata ? kTop : v;
+          const T high = nodata ? kBottom : v;
+          lo[k] = low < lo[k] ? low : lo[k];
+          hi[k] = high > hi[k] ? high : hi[k];
+        }
       }
+    };
+    if (nanNodata) {
+      lanes([](T v) { return v != v; });
+    } else {
+      lanes([nd](T v) { return v == nd; });
     }
     T low = kTop, high = kBottom;
     for (std::size_t k = 0; k < kLanes; ++k) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ascii_parallel.h"
+#include "token_count.h"
 #include "engine_test_support.h"
 #include "gv/raster/typed_grid.h"
 #include "test_support.h"
@@ -120,14 +121,43 @@ TEST(ThreadsAsciiChunks, EveryCutReadsWhatOneThreadReads) {
   }
 }
 
+// The sixteen-byte token count against a byte-at-a-time one, on text with
+// every separator (runs of them crossing the blocks) and every start and
+// length, after a separator or inside a token.
+TEST(ThreadsAsciiChunks, TokenCountMatchesAByteAtATimeCount) {
+  std::string text;
+  std::uint32_t seed = 12345;
+  const char alphabet[] = {' ', '\t', '\n', '\r', '\v', '\f', '1', '-', '.', 'e', 'x', '\0', '\x80', '\x89', '\xA0', '\x1f'};
+  for (int i = 0; i < 300; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    text += alphabet[(seed >> 16) % sizeof alphabet];
+  }
+  text += std::string(40, '7') + std::string(33, ' ');
+  for (std::size_t first = 0; first < 40; ++first) {
+    for (std::size_t size = 0; first + size <= text.size(); size += 1 + size / 8) {
+      for (bool afterSpace : {true, false}) {
+        std::int64_t expected = 0;
+        bool previousSpace = afterSpace;
+        for (std::size_t p = first; p < first + size; ++p) {
+          const bool space = detail::isTextSpace(text[p]);
+          expected += !space && previousSpace;
+          previousSpace = space;
+        }
+        EXPECT_EQ(detail::countTokens(text.data() + first, size, afterSpace), expected)
+            << "from " << first << ", " << size << " bytes, after a separator " << afterSpace;
+      }
+    }
+  }
+}
+
 // ---------------------------------------------------------------- binary reads
 
-// Float grids of 1024 x 1024 cells (four read chunks of a megabyte, so the
-// threads share them), with the extremes, signed zeros, NaN and no-data
-// cells placed in different chunks.
+// Float grids of 1024 x 1024 cells (two read chunks of two megabytes, each
+// read in pieces of 256 KB, so the threads share them), with the extremes,
+// signed zeros, NaN and no-data cells placed in different chunks and pieces.
 TEST(ThreadsBinary, ReadsWhatOneThreadReadsWithTheStatisticsOfThePerCellRule) {
   constexpr int kSide = 1024;
-  constexpr std::size_t kChunk = 262144;  // cells of one megabyte
+  constexpr std::size_t kChunk = 262144;  // cells of one megabyte, four pieces
   const float nan = std::numeric_limits<float>::quiet_NaN();
   struct Case {
     const char* what;
