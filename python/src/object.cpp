@@ -66,9 +66,10 @@ Object::~Object() {
     leftAtExit().push_back(std::exchange(dispatch_, nullptr));
     return;
   }
-  // Finalising, on the thread that holds the GIL: a daemon thread stopped
-  // inside a call keeps the apartment lock for ever, so the object is left
-  // rather than waited for.
+  // Finalising, on the exiting thread, which has kept the apartment since
+  // the exit handler closed it. Should that handler not have run, a daemon
+  // thread stopped inside a call keeps the apartment lock for ever, so the
+  // object is left rather than waited for.
   std::unique_lock apartment(apartmentLock(), std::try_to_lock);
   if (!apartment.owns_lock()) return;
   releaseInApartment();
