@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "analysis_fixture.h"
+#include "shape_points.h"
 
 namespace gv::test {
 namespace {
@@ -37,20 +38,6 @@ class GeometryObjectsTest : public ::testing::Test {
   }
   static Points clockwiseSquare(double x0, double y0, double side) {
     return {{x0, y0}, {x0, y0 + side}, {x0 + side, y0 + side}, {x0 + side, y0}, {x0, y0}};
-  }
-  static Points pointsOf(IgvShape* s) {
-    Points out;
-    LONG n = 0;
-    s->get_NumPoints(&n);
-    for (LONG k = 0; k < n; ++k) {
-      ComPtr<IgvPoint> p;
-      s->get_Point(k, p.put());
-      double x = 0, y = 0;
-      p->get_X(&x);
-      p->get_Y(&y);
-      out.emplace_back(x, y);
-    }
-    return out;
   }
   static LONG numParts(IgvShape* s) {
     LONG n = -1;
@@ -157,7 +144,7 @@ TEST_F(GeometryObjectsTest, ClipPolygonOperationsByArea) {
   auto both = clip(g, gvPOP_UNION, a.get(), far.get());
   ASSERT_TRUE(both);
   EXPECT_EQ(numParts(both.get()), 2);
-  Points pts = pointsOf(both.get());
+  Points pts = planarPoints(*both.get());
   ASSERT_EQ(pts.size(), 10u);
   EXPECT_EQ(pts[0], pts[4]);
   EXPECT_EQ(pts[5], pts[9]);
@@ -182,7 +169,7 @@ TEST_F(GeometryObjectsTest, ClipPolygonNullShapesAndRefusals) {
   auto a = shape(gvSHP_POLYGON, {clockwiseSquare(0, 0, 2)});
   auto kept = clip(g, gvPOP_UNION, a.get(), none1.get());
   ASSERT_TRUE(kept);
-  EXPECT_EQ(pointsOf(kept.get()).size(), 5u);
+  EXPECT_EQ(planarPoints(*kept.get()).size(), 5u);
   EXPECT_DOUBLE_EQ(area(g, kept.get()), 4);
 
   auto line = shape(gvSHP_POLYLINE, {{{0, 0}, {1, 1}}});
@@ -211,7 +198,7 @@ TEST_F(GeometryObjectsTest, RemoveColinearPointsRewritesPolygonFiles) {
   EXPECT_EQ(ok, 1);
   ComPtr<IgvShape> out;
   file->get_Shape(0, out.put());
-  Points thinned = pointsOf(out.get());
+  Points thinned = planarPoints(*out.get());
   Points expected{{0, 0}, {0, 4}, {2, 4}, {3, 5}, {4, 6}, {6, 6}, {6, 0}, {0, 0}, {0, 0}};
   EXPECT_EQ(thinned, expected);
   EXPECT_EQ(progress.errorCodes(), std::vector<long>{});
@@ -221,7 +208,7 @@ TEST_F(GeometryObjectsTest, RemoveColinearPointsRewritesPolygonFiles) {
   // Above 0 the sloped run goes too.
   g->RemoveColinearPoints(file.get(), 0.01, nullptr, &ok);
   file->get_Shape(0, out.put());
-  thinned = pointsOf(out.get());
+  thinned = planarPoints(*out.get());
   EXPECT_EQ(std::count(thinned.begin(), thinned.end(), std::make_pair(3.0, 5.0)), 0);
 
   struct Refusal {

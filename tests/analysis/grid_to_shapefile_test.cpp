@@ -15,6 +15,7 @@
 #include "gv/typelib/gvfeature.h"
 #include "gv/typelib/gvraster.h"
 #include "both_paths.h"
+#include "shape_points.h"
 #include "shapefile_columns.h"
 #include "test_objects.h"
 #include "test_support.h"
@@ -65,21 +66,11 @@ class GridToShapefileTest : public BothPathsTest {
   static Points points(IgvShapefile* sf, LONG index) {
     ComPtr<IgvShape> shape;
     sf->get_Shape(index, shape.put());
-    Points out;
-    if (!shape) return out;
-    LONG n = 0, parts = 0;
-    shape->get_NumPoints(&n);
+    if (!shape) return {};
+    LONG parts = 0;
     shape->get_NumParts(&parts);
     EXPECT_EQ(parts, 1);
-    for (LONG i = 0; i < n; ++i) {
-      ComPtr<IgvPoint> p;
-      shape->get_Point(i, p.put());
-      double x = 0, y = 0;
-      p->get_X(&x);
-      p->get_Y(&y);
-      out.emplace_back(x, y);
-    }
-    return out;
+    return planarPoints(*shape.get());
   }
 
   ScopedRegistry registry_{{GV_ANALYSIS_LIBRARY, GV_RASTER_LIBRARY, GV_FEATURE_LIBRARY, GV_TABLE_LIBRARY}};
