@@ -61,6 +61,17 @@ ComPtr<IgvShape> shapeOf(gvShpfileType type, const Vertex* vertices, int count, 
   return shape;
 }
 
+bool sameCounts(IgvTin& tin, LONG triangles, LONG vertices) {
+  LONG t = -1, v = -1;
+  tin.get_NumTriangles(&t);
+  tin.get_NumVertices(&v);
+  return t == triangles && v == vertices;
+}
+
+// A surface from outside may name a corner it does not have: its ring
+// would be made of whatever Vertex answers for it.
+bool isVertex(LONG index, LONG vertices) { return index >= 0 && index < vertices; }
+
 Vertex vertexOf(IgvTin& tin, LONG index) {
   Vertex v;
   tin.Vertex(index, &v.x, &v.y, &v.z);
@@ -100,6 +111,12 @@ IgvShapefile* tinToShapefile(frame::CommonState& common, IgvTin* tin, gvShpfileT
   frame::ObjectProgress progress(common, "TinToShapefile");
   for (LONG i = 0; i < count; ++i) {
     progress.update(i, count);
+    // A callback may have closed or replaced the surface: the rest would
+    // come from another one, or be zeros.
+    if (!sameCounts(*tin, triangles, vertices)) {
+      common.recordError(frame::kUnrecoverableError);
+      return nullptr;
+    }
     ComPtr<IgvShape> shape;
     if (points) {
       const Vertex v = vertexOf(*tin, i);
@@ -107,6 +124,10 @@ IgvShapefile* tinToShapefile(frame::CommonState& common, IgvTin* tin, gvShpfileT
     } else {
       LONG a = 0, b = 0, c = 0;
       tin->Triangle(i, &a, &b, &c);
+      if (!isVertex(a, vertices) || !isVertex(b, vertices) || !isVertex(c, vertices)) {
+        common.recordError(frame::kIndexOutOfBounds);
+        return nullptr;
+      }
       const Vertex ring[4] = {vertexOf(*tin, a), vertexOf(*tin, c), vertexOf(*tin, b), vertexOf(*tin, a)};
       shape = shapeOf(type, ring, 4, true);
     }

@@ -6,8 +6,8 @@
 
 namespace gv::analysis::tin {
 
-bool surfaceOfGrid(const GridLayout& grid, const std::function<void(long, double*)>& readRow,
-                   const std::function<void(long, long)>& progress, Surface& out) {
+GridSurfaceResult surfaceOfGrid(const GridLayout& grid, const std::function<void(long, double*)>& readRow,
+                                const std::function<bool(long, long)>& progress, Surface& out) {
   Surface surface;
   const std::size_t columns = static_cast<std::size_t>(grid.columns > 0 ? grid.columns : 0);
   std::vector<double> cells(columns);
@@ -16,7 +16,8 @@ bool surfaceOfGrid(const GridLayout& grid, const std::function<void(long, double
   constexpr auto kMost = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
   for (long r = 0; r < grid.rows; ++r) {
     // A row adds at most one vertex and two triangles per column.
-    if (surface.vertices.size() + columns > kMost || surface.triangles.size() + 2 * columns > kMost) return false;
+    if (surface.vertices.size() + columns > kMost || surface.triangles.size() + 2 * columns > kMost)
+      return GridSurfaceResult::kTooManyCells;
     readRow(r, cells.data());
     const double y = grid.yllCenter + static_cast<double>(grid.rows - 1 - r) * grid.dY;
     for (std::size_t c = 0; c < columns; ++c) {
@@ -49,10 +50,10 @@ bool surfaceOfGrid(const GridLayout& grid, const std::function<void(long, double
       }
     }
     above.swap(here);
-    progress(r + 1, grid.rows);
+    if (!progress(r + 1, grid.rows)) return GridSurfaceResult::kStopped;
   }
   out = std::move(surface);
-  return true;
+  return GridSurfaceResult::kMade;
 }
 
 }  // namespace gv::analysis::tin

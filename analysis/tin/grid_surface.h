@@ -19,9 +19,11 @@ struct GridLayout {
 // lower-left, upper-right, upper-left), a square with three of them one
 // triangle of those three, all counter-clockwise. The surface passes
 // through every cell with data, so no such cell lies off it. readRow(r,
-// cells) fills the columns of row r; progress(done, total) counts rows.
-// False when the grid has more cells with data than 32-bit indices number.
-bool surfaceOfGrid(const GridLayout& grid, const std::function<void(long, double*)>& readRow,
-                   const std::function<void(long, long)>& progress, Surface& out);
+// cells) fills the columns of row r; progress(done, total) counts rows and
+// answers whether to go on. out is left as it was unless the surface is
+// made.
+enum class GridSurfaceResult { kMade, kTooManyCells, kStopped };
+GridSurfaceResult surfaceOfGrid(const GridLayout& grid, const std::function<void(long, double*)>& readRow,
+                                const std::function<bool(long, long)>& progress, Surface& out);
 
 }  // namespace gv::analysis::tin

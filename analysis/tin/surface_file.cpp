@@ -89,8 +89,14 @@ bool countLine(Lines& lines, std::string_view keyword, std::size_t& count) {
 
 }  // namespace
 
-bool parseSurface(std::string_view text, Surface& out) {
+bool parseSurface(std::string_view text, Surface& out, const FileProgress& progress) {
   Lines lines(text);
+  // Bytes consumed, told once per record; the whole (one step more than
+  // the bytes) only once the text proved to be a surface.
+  const std::size_t steps = text.size() + 1;
+  auto told = [&] {
+    if (progress) progress(text.size() - lines.bytesLeft(), steps);
+  };
   std::string_view line;
   if (!lines.next(line)) return false;
   {
@@ -106,6 +112,7 @@ bool parseSurface(std::string_view text, Surface& out) {
     if (!lines.next(line)) return false;
     Fields f(line);
     if (!f.finite(v.x) || !f.finite(v.y) || !f.finite(v.z) || !f.done()) return false;
+    told();
   }
   if (!countLine(lines, "TRIANGLES", count)) return false;
   surface.triangles.resize(count);
@@ -123,13 +130,15 @@ bool parseSurface(std::string_view text, Surface& out) {
     if (flag == "1") t.coversNoData = true;
     else if (!flag.empty() && flag != "0") return false;
     if (!f.done()) return false;
+    told();
   }
   if (lines.next(line)) return false;
+  if (progress) progress(steps, steps);
   out = std::move(surface);
   return true;
 }
 
-ReadResult readSurfaceFile(const std::string& path, Surface& out) {
+ReadResult readSurfaceFile(const std::string& path, Surface& out, const FileProgress& progress) {
   const int fd = gv::platform::openRegularFile(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return ReadResult::kCannotOpen;
   struct stat info {};
@@ -141,7 +150,7 @@ ReadResult readSurfaceFile(const std::string& path, Surface& out) {
   }
   close(fd);
   if (!read) return ReadResult::kCannotOpen;
-  return parseSurface(text, out) ? ReadResult::kRead : ReadResult::kNotASurface;
+  return parseSurface(text, out, progress) ? ReadResult::kRead : ReadResult::kNotASurface;
 }
 
 namespace {
@@ -154,9 +163,15 @@ void appendNumber(std::string& text, double value) {
 
 }  // namespace
 
-bool writeSurfaceFile(const std::string& path, const Surface& surface) {
+bool writeSurfaceFile(const std::string& path, const Surface& surface, const FileProgress& progress) {
   gv::platform::ReplacingFile file;
   if (!file.create(path)) return false;
+  // Every record is a step, and the rename over path the last one.
+  const std::size_t steps = surface.vertices.size() + surface.triangles.size() + 1;
+  std::size_t written = 0;
+  auto told = [&] {
+    if (progress) progress(++written, steps);
+  };
   std::string line = "GVTIN 1\nVERTICES " + std::to_string(surface.vertices.size()) + "\n";
   file.write(line);
   for (const Vertex& v : surface.vertices) {
@@ -168,14 +183,18 @@ bool writeSurfaceFile(const std::string& path, const Surface& surface) {
     appendNumber(line, v.z);
     line += '\n';
     file.write(line);
+    told();
   }
   file.write("TRIANGLES " + std::to_string(surface.triangles.size()) + "\n");
   for (const Triangle& t : surface.triangles) {
     line = std::to_string(t.a) + ' ' + std::to_string(t.b) + ' ' + std::to_string(t.c) +
            (t.coversNoData ? " 1\n" : " 0\n");
     file.write(line);
+    told();
   }
-  return file.commit();
+  if (!file.commit()) return false;
+  told();
+  return true;
 }
 
 }  // namespace gv::analysis::tin

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "gv/platform/variant.h"
@@ -18,9 +19,10 @@ inline DISPID idOf(IDispatch* object, const char16_t* name) {
 
 // Invoke of member name with positional arguments in natural order
 // (reversed here, as Invoke wants them); a property put names its value
-// DISPID_PROPERTYPUT. The result, S_OK expected.
-inline gv::platform::Variant call(IDispatch* object, const char16_t* name, WORD flags,
-                                  std::vector<VARIANT> args = {}) {
+// DISPID_PROPERTYPUT. What Invoke answered; the result goes to *result
+// (which the caller clears).
+inline HRESULT attempt(IDispatch* object, const char16_t* name, WORD flags, std::vector<VARIANT> args,
+                       VARIANT* result) {
   std::vector<VARIANT> reversed(args.rbegin(), args.rend());
   DISPID put = DISPID_PROPERTYPUT;
   DISPPARAMS params{reversed.data(), nullptr, static_cast<UINT>(reversed.size()), 0};
@@ -28,10 +30,15 @@ inline gv::platform::Variant call(IDispatch* object, const char16_t* name, WORD 
     params.rgdispidNamedArgs = &put;
     params.cNamedArgs = 1;
   }
+  return object->Invoke(idOf(object, name), GUID_NULL, LOCALE_NEUTRAL, flags, &params, result, nullptr, nullptr);
+}
+
+// The same, S_OK expected; the result.
+inline gv::platform::Variant call(IDispatch* object, const char16_t* name, WORD flags,
+                                  std::vector<VARIANT> args = {}) {
   VARIANT result;
   VariantInit(&result);
-  EXPECT_EQ(object->Invoke(idOf(object, name), GUID_NULL, LOCALE_NEUTRAL, flags, &params, &result, nullptr, nullptr),
-            S_OK)
+  EXPECT_EQ(attempt(object, name, flags, std::move(args), &result), S_OK)
       << "calling " << gv::platform::utf16ToUtf8(name);
   return gv::platform::Variant::attach(result);
 }

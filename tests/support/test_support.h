@@ -46,8 +46,8 @@ class ScopedRegistry {
 
 // Records every callback call, in order, and acts as a client may from
 // inside the reporting member: onEachProgress, when set, runs after each
-// progress report is recorded (it may call back into the objects, even
-// release them).
+// progress report is recorded, onEachError after each error (either may
+// call back into the objects, even release them).
 class RecordingCallback final : public gv::typelib::ClientCallback {
  public:
   struct Event {
@@ -63,12 +63,14 @@ class RecordingCallback final : public gv::typelib::ClientCallback {
   }
   void onError(const std::string& key, long code, const std::string& message) override {
     events.push_back({true, key, code, message});
+    if (onEachError) onEachError(Event(events.back()));
   }
   std::vector<long> percents() const;
   std::vector<long> errorCodes() const;
   std::vector<Event> progress() const;  // the progress reports alone
   std::vector<Event> events;
   std::function<void(const Event&)> onEachProgress;
+  std::function<void(const Event&)> onEachError;  // the same, after each error report
 };
 
 // An onEachProgress hook that runs action once, at the first progress

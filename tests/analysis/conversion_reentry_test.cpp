@@ -1,0 +1,445 @@
+// ShapeToShapeZ, TinToShapefile and hBitmapToPicture of gvConversion with
+// callbacks that call back into the conversion and into the objects it
+// reads while it runs (these tests run under AddressSanitizer in CI), and
+// through Invoke with arguments a script may get wrong.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "dispatch_calls.h"
+#include "grid_fixture.h"
+#include "gv/platform/ole_picture.h"
+
+namespace gv::test {
+namespace {
+
+// A surface of a client's own making: vertices and triangles from lists.
+// It lives on the caller's stack; only the members TinToShapefile uses
+// answer.
+class ListedTin final : public IgvTin {
+ public:
+  struct Corner {
+    double x, y, z;
+  };
+  struct Corners {
+    LONG a, b, c;
+  };
+  ListedTin(std::vector<Corner> vertices, std::vector<Corners> triangles)
+      : vertices_(std::move(vertices)), triangles_(std::move(triangles)) {}
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
+    if (!object) return E_POINTER;
+    *object = nullptr;
+    if (riid != IID_IUnknown && riid != IID_IDispatch && riid != IgvTin::uuid) return E_NOINTERFACE;
+    *object = static_cast<IgvTin*>(this);
+    return S_OK;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE get_NumTriangles(LONG* n) override { return *n = static_cast<LONG>(triangles_.size()), S_OK; }
+  HRESULT STDMETHODCALLTYPE get_NumVertices(LONG* n) override { return *n = static_cast<LONG>(vertices_.size()), S_OK; }
+  HRESULT STDMETHODCALLTYPE Triangle(LONG t, LONG* a, LONG* b, LONG* c) override {
+    const Corners& k = triangles_.at(static_cast<size_t>(t));
+    *a = k.a, *b = k.b, *c = k.c;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Vertex(LONG v, DOUBLE* x, DOUBLE* y, DOUBLE* z) override {
+    ++vertexCalls;
+    // What a careless surface answers for a vertex it does not have.
+    const Corner k = v >= 0 && static_cast<size_t>(v) < vertices_.size() ? vertices_[static_cast<size_t>(v)]
+                                                                          : Corner{-1e300, 1e300, 0};
+    *x = k.x, *y = k.y, *z = k.z;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Open(BSTR, IgvCallback*, VARIANT_BOOL*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE CreateNew(IgvGrid*, DOUBLE, IgvCallback*, VARIANT_BOOL*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Save(BSTR, IgvCallback*, VARIANT_BOOL*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Close(VARIANT_BOOL*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Select(DOUBLE, DOUBLE, LONG*, DOUBLE*, VARIANT_BOOL*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_LastErrorCode(LONG*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_ErrorMsg(LONG, BSTR*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_CdlgFilter(BSTR*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_GlobalCallback(IgvCallback**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE put_GlobalCallback(IgvCallback*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_Key(BSTR*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE put_Key(BSTR) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Max(DOUBLE*, DOUBLE*, DOUBLE*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Min(DOUBLE*, DOUBLE*, DOUBLE*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_Filename(BSTR*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_IsNDTriangle(LONG, VARIANT_BOOL*) override { return E_NOTIMPL; }
+
+  int vertexCalls = 0;
+
+ private:
+  std::vector<Corner> vertices_;
+  std::vector<Corners> triangles_;
+};
+
+// A strip of 2 x columns vertices and 2 (columns - 1) triangles.
+std::string stripSurface(int columns) {
+  std::string text = "GVTIN 1\nVERTICES " + std::to_string(2 * columns) + "\n";
+  for (int row = 0; row < 2; ++row)
+    for (int c = 0; c < columns; ++c) text += std::to_string(c) + " " + std::to_string(row) + " 1\n";
+  text += "TRIANGLES " + std::to_string(2 * (columns - 1)) + "\n";
+  for (int c = 0; c + 1 < columns; ++c) {
+    const std::string a = std::to_string(c), b = std::to_string(c + 1), d = std::to_string(columns + c + 1),
+                      e = std::to_string(columns + c);
+    text += a + " " + b + " " + d + "\n" + a + " " + d + " " + e + "\n";
+  }
+  return text;
+}
+
+class ConversionReentryTest : public GridTest {
+ protected:
+  ConversionReentryTest() {
+    EXPECT_EQ(ScopedRegistry::registerLibrary(GV_FEATURE_LIBRARY), S_OK);
+    EXPECT_EQ(ScopedRegistry::registerLibrary(GV_TABLE_LIBRARY), S_OK);
+    writeFile(big_, stripSurface(100));   // 200 vertices, 198 triangles
+    writeFile(small_, stripSurface(4));   // 8 vertices, 6 triangles
+  }
+  ComPtr<IgvTin> tin(const std::string& path) {
+    auto t = make<IgvTin>("Gvanalysis.gvTin");
+    VARIANT_BOOL ok = 0;
+    t->Open(Bstr(path).get(), nullptr, &ok);
+    EXPECT_EQ(ok, 1) << path;
+    return t;
+  }
+  static LONG shapes(IgvShapefile* f) {
+    LONG n = -1;
+    f->get_NumShapes(&n);
+    return n;
+  }
+  // A point shapefile on disk, one point per (x, y), not in edit mode.
+  ComPtr<IgvShapefile> pointsOnDisk(const std::string& path, const std::vector<std::pair<double, double>>& xy) {
+    auto file = make<IgvShapefile>("Gvfeature.gvShapefile");
+    VARIANT_BOOL ok = 0;
+    file->CreateNew(Bstr(u"").get(), gvSHP_POINT, &ok);
+    for (LONG s = 0; s < static_cast<LONG>(xy.size()); ++s) {
+      auto shape = make<IgvShape>("Gvfeature.gvShape");
+      shape->Create(gvSHP_POINT, &ok);
+      auto p = make<IgvPoint>("Gvfeature.gvPoint");
+      p->put_X(xy[static_cast<size_t>(s)].first);
+      p->put_Y(xy[static_cast<size_t>(s)].second);
+      LONG at = 0;
+      shape->InsertPoint(p.get(), &at, &ok);
+      at = s;
+      file->EditInsertShape(shape.get(), &at, &ok);
+    }
+    file->SaveAs(Bstr(path).get(), nullptr, &ok);
+    EXPECT_EQ(ok, 1);
+    file->Close(&ok);
+    auto opened = make<IgvShapefile>("Gvfeature.gvShapefile");
+    opened->Open(Bstr(path).get(), nullptr, &ok);
+    EXPECT_EQ(ok, 1);
+    return opened;
+  }
+
+  TempDir dir_;
+  const std::string big_ = dir_.file("big.tin"), small_ = dir_.file("small.tin");
+  ComPtr<IgvConversion> conversion_ = make<IgvConversion>("Gvanalysis.gvConversion");
+};
+
+// A callback of TinToShapefile that closes or replaces the surface stops it
+// with 5 (the rest would come from another surface, or be zeros); one that
+// asks codes, starts other conversions, or reopens the same surface lets it
+// end with every shape.
+TEST_F(ConversionReentryTest, CallbacksDuringTinToShapefile) {
+  int innerFiles = 0;
+  struct Case {
+    const char* what;
+    std::function<void(IgvConversion*, IgvTin*)> action;
+    bool completes;
+  } cases[] = {
+      {"surface closed", [](IgvConversion*, IgvTin* t) { VARIANT_BOOL ok; t->Close(&ok); }, false},
+      {"another surface opened",
+       [&](IgvConversion*, IgvTin* t) {
+         VARIANT_BOOL ok;
+         t->Open(Bstr(small_).get(), nullptr, &ok);
+       },
+       false},
+      {"the same surface opened again",
+       [&](IgvConversion*, IgvTin* t) {
+         VARIANT_BOOL ok;
+         t->Open(Bstr(big_).get(), nullptr, &ok);
+       },
+       true},
+      {"codes asked, another conversion of the surface run",
+       [](IgvConversion* c, IgvTin* t) {
+         EXPECT_EQ(lastError(c), 0);
+         EXPECT_EQ(lastError(t), 0);
+         ComPtr<IgvShapefile> inner;
+         c->TinToShapefile(t, gvSHP_POINT, nullptr, inner.put());
+         ASSERT_TRUE(inner);
+         EXPECT_EQ(shapes(inner.get()), 200);
+       },
+       true},
+      {"a picture made and a shapefile draped",
+       [&](IgvConversion* c, IgvTin*) {
+         const std::uint32_t bits[4] = {};
+         ComPtr<IPictureDisp> picture;
+         c->hBitmapToPicture(CreateBitmap(2, 2, 1, 32, bits), picture.put());
+         EXPECT_TRUE(picture);
+         auto g = grid(gvFloat, {3, 3}, std::vector<double>(9, 2.0));
+         auto points = pointsOnDisk(dir_.file("inner" + std::to_string(++innerFiles) + ".shp"), {{1, 1}});
+         ComPtr<IgvShapefile> draped;
+         c->ShapeToShapeZ(points.get(), g.get(), nullptr, draped.put());
+         EXPECT_TRUE(draped);
+       },
+       true},
+      {"the conversion's last reference released", [](IgvConversion* c, IgvTin*) { c->Release(); }, true},
+  };
+  for (gvShpfileType type : {gvSHP_POLYGONZ, gvSHP_POINT}) {
+    const LONG count = type == gvSHP_POINT ? 200 : 198;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (type == gvSHP_POINT ? ", points" : ", rings"));
+      auto t = tin(big_);
+      IgvConversion* conversion = make<IgvConversion>("Gvanalysis.gvConversion").detach();
+      const bool releases = std::string(c.what).find("released") != std::string::npos;
+      RecordingCallback callback;
+      bool done = false;
+      callback.onEachProgress = onceAt([](const RecordingCallback::Event& e) { return e.number >= 40; },
+                                       [&] { c.action(conversion, t.get()); }, &done);
+      ComPtr<IgvShapefile> out;
+      conversion->TinToShapefile(t.get(), type, &callback, out.put());
+      EXPECT_TRUE(done);
+      if (c.completes) {
+        ASSERT_TRUE(out);
+        EXPECT_EQ(shapes(out.get()), count);
+        EXPECT_TRUE(callback.errorCodes().empty());
+        if (!releases) {
+          EXPECT_EQ(lastError(conversion), 0);
+        }
+      } else {
+        EXPECT_FALSE(out);
+        EXPECT_EQ(callback.errorCodes(), std::vector<long>{5});
+        EXPECT_EQ(lastError(conversion), 5);
+      }
+      if (!releases) conversion->Release();
+    }
+  }
+}
+
+// A surface from outside whose triangle names a vertex it does not have:
+// the ring cannot be made, so the conversion fails with 1 rather than
+// hand back a shape at whatever the surface answered.
+TEST_F(ConversionReentryTest, ATriangleNamingAMissingVertexFailsTinToShapefile) {
+  const struct Case {
+    const char* what;
+    ListedTin::Corners corners;
+    bool refused;
+  } cases[] = {
+      {"every corner there", {0, 1, 2}, false},
+      {"a corner beyond the list", {0, 1, 3}, true},
+      {"a negative corner", {-1, 1, 2}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ListedTin surface({{0, 0, 1}, {1, 0, 2}, {0, 1, 3}}, {{0, 1, 2}, c.corners});
+    RecordingCallback callback;
+    ComPtr<IgvShapefile> out;
+    conversion_->TinToShapefile(&surface, gvSHP_POLYGON, &callback, out.put());
+    EXPECT_EQ(static_cast<bool>(out), !c.refused);
+    EXPECT_EQ(callback.errorCodes(), c.refused ? std::vector<long>{1} : std::vector<long>{});
+    if (!c.refused) {
+      EXPECT_EQ(shapes(out.get()), 2);
+    }
+  }
+}
+
+// ShapeToShapeZ has no progress: the callbacks that can run while it works
+// are the error reports of the objects it reads. A shapefile whose third
+// record is damaged reports to its GlobalCallback, which closes the grid and
+// the shapefile, asks the codes and drapes another shapefile on the same
+// conversion: the outer call still fails with a code, the inner one works.
+TEST_F(ConversionReentryTest, CallbacksDuringShapeToShapeZ) {
+  const std::string path = dir_.file("points.shp");
+  auto g = grid(gvFloat, {3, 3, 10, 20}, {0, 1, 2, 100, 101, 102, 200, 201, 202});
+  { auto made = pointsOnDisk(path, {{10, 20}, {11, 21}, {12, 22}, {10, 22}}); }
+  // Record 2's shape type becomes 5 (polygon) in this point file: 100 bytes
+  // of header, then 28 bytes a record, the type 8 bytes in.
+  {
+    const int fd = ::open(path.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    const std::int32_t polygon = 5;
+    ASSERT_EQ(::pwrite(fd, &polygon, 4, 100 + 2 * 28 + 8), 4);
+    ::close(fd);
+  }
+  auto input = make<IgvShapefile>("Gvfeature.gvShapefile");
+  VARIANT_BOOL ok = 0;
+  input->Open(Bstr(path).get(), nullptr, &ok);
+  ASSERT_EQ(ok, 1);
+  ComPtr<IgvShapefile> innerResult;
+  RecordingCallback watcher;
+  bool ran = false;
+  watcher.onEachError = [&](const RecordingCallback::Event&) {
+    if (ran) return;
+    ran = true;
+    VARIANT_BOOL closed = 0;
+    g->Close(&closed);
+    input->Close(&closed);
+    EXPECT_EQ(lastError(conversion_.get()), 0);
+    auto otherGrid = grid(gvFloat, {3, 3}, std::vector<double>(9, 7.0));
+    auto otherPoints = pointsOnDisk(dir_.file("other.shp"), {{1, 1}, {2, 0}});
+    conversion_->ShapeToShapeZ(otherPoints.get(), otherGrid.get(), nullptr, innerResult.put());
+  };
+  input->put_GlobalCallback(&watcher);
+  ComPtr<IgvShapefile> out;
+  conversion_->ShapeToShapeZ(input.get(), g.get(), nullptr, out.put());
+  EXPECT_TRUE(ran);
+  EXPECT_FALSE(out);
+  EXPECT_NE(lastError(conversion_.get()), 0);
+  ASSERT_TRUE(innerResult);
+  EXPECT_EQ(shapes(innerResult.get()), 2);
+  ComPtr<IgvShape> first;
+  innerResult->get_Shape(0, first.put());
+  ComPtr<IgvPoint> point;
+  first->get_Point(0, point.put());
+  double z = 0;
+  point->get_Z(&z);
+  EXPECT_EQ(z, 7);
+  input->put_GlobalCallback(nullptr);
+}
+
+// The conversion's own GlobalCallback, told of a refusal, drapes another
+// shapefile on the same conversion and releases the conversion's last
+// reference: the refusal stands, the inner call works.
+TEST_F(ConversionReentryTest, TheGlobalCallbackOfARefusalMayUseTheConversion) {
+  auto g = grid(gvFloat, {3, 3}, std::vector<double>(9, 4.0));
+  auto beyond = pointsOnDisk(dir_.file("beyond.shp"), {{0, 0}, {5, 5}});
+  auto inside = pointsOnDisk(dir_.file("inside.shp"), {{1, 1}});
+  IgvConversion* conversion = make<IgvConversion>("Gvanalysis.gvConversion").detach();
+  RecordingCallback global;
+  ComPtr<IgvShapefile> inner;
+  global.onEachError = [&](const RecordingCallback::Event& e) {
+    if (e.number != 1003) return;
+    conversion->ShapeToShapeZ(inside.get(), g.get(), nullptr, inner.put());
+    conversion->put_GlobalCallback(nullptr);
+    conversion->Release();
+  };
+  conversion->put_GlobalCallback(&global);
+  ComPtr<IgvShapefile> out;
+  conversion->ShapeToShapeZ(beyond.get(), g.get(), nullptr, out.put());
+  EXPECT_FALSE(out);
+  EXPECT_EQ(global.errorCodes(), std::vector<long>{1003});
+  ASSERT_TRUE(inner);
+  EXPECT_EQ(shapes(inner.get()), 1);
+}
+
+// The three members by name with arguments of the wrong kind: Invoke
+// answers DISP_E_* before the member runs, or the member records its code.
+TEST_F(ConversionReentryTest, TheMembersThroughInvokeWithArgumentsOfTheWrongKind) {
+  std::vector<Bstr> keep;
+  auto g = grid(gvFloat, {3, 3}, std::vector<double>(9, 4.0));
+  auto points = pointsOnDisk(dir_.file("p.shp"), {{1, 1}, {2, 2}});
+  auto t = tin(small_);
+  RecordingCallback callback;
+  VARIANT empty, null;
+  VariantInit(&empty);
+  VariantInit(&null);
+  null.vt = VT_NULL;
+  IDispatch* noObject = nullptr;
+  VARIANT nullByRef;
+  VariantInit(&nullByRef);
+  nullByRef.vt = VT_BYREF | VT_DISPATCH;
+  nullByRef.ppdispVal = &noObject;
+  IDispatch* gridFace = g.get();
+  VARIANT gridByRef;
+  VariantInit(&gridByRef);
+  gridByRef.vt = VT_BYREF | VT_DISPATCH;
+  gridByRef.ppdispVal = &gridFace;
+  LONG type = gvSHP_POINT;
+  const LONG items[] = {1, 2};
+  gv::platform::SafeArray numbers = gv::platform::SafeArray::fromValues<LONG>(items);
+  VARIANT array;
+  VariantInit(&array);
+  array.vt = VT_ARRAY | VT_I4;
+  array.parray = numbers.get();
+  const long gdiBefore = gv::platform::liveGdiObjects();
+
+  enum Outcome { kRefused, kNull, kObject };
+  const struct Case {
+    const char* what;
+    const char16_t* member;
+    std::vector<VARIANT> args;
+    HRESULT answer;
+    Outcome outcome;
+    long code;
+  } cases[] = {
+      {"ShapeToShapeZ of nothing", u"ShapeToShapeZ", {}, DISP_E_PARAMNOTOPTIONAL, kRefused, 0},
+      {"ShapeToShapeZ without a grid", u"ShapeToShapeZ", {dispatch(points.get())}, DISP_E_PARAMNOTOPTIONAL,
+       kRefused, 0},
+      {"ShapeToShapeZ of an empty shapefile", u"ShapeToShapeZ", {empty, dispatch(g.get())}, S_OK, kNull, 2},
+      {"ShapeToShapeZ of a null grid", u"ShapeToShapeZ", {dispatch(points.get()), null}, S_OK, kNull, 2},
+      {"ShapeToShapeZ of a null grid by reference", u"ShapeToShapeZ", {dispatch(points.get()), nullByRef}, S_OK,
+       kNull, 2},
+      {"ShapeToShapeZ of a grid by reference", u"ShapeToShapeZ", {dispatch(points.get()), gridByRef}, S_OK, kObject,
+       0},
+      {"ShapeToShapeZ with the arguments swapped", u"ShapeToShapeZ", {dispatch(g.get()), dispatch(points.get())},
+       DISP_E_TYPEMISMATCH, kRefused, 0},
+      {"ShapeToShapeZ of a surface as grid", u"ShapeToShapeZ", {dispatch(points.get()), dispatch(t.get())},
+       DISP_E_TYPEMISMATCH, kRefused, 0},
+      {"ShapeToShapeZ of a name", u"ShapeToShapeZ", {text("p.shp", keep), dispatch(g.get())}, DISP_E_TYPEMISMATCH,
+       kRefused, 0},
+      {"ShapeToShapeZ with a grid as callback", u"ShapeToShapeZ",
+       {dispatch(points.get()), dispatch(g.get()), dispatch(g.get())}, DISP_E_TYPEMISMATCH, kRefused, 0},
+      {"ShapeToShapeZ with a callback", u"ShapeToShapeZ",
+       {dispatch(points.get()), dispatch(g.get()), dispatch(&callback)}, S_OK, kObject, 0},
+      {"TinToShapefile without a type", u"TinToShapefile", {dispatch(t.get())}, DISP_E_PARAMNOTOPTIONAL, kRefused,
+       0},
+      {"TinToShapefile of no surface", u"TinToShapefile", {empty, i4(gvSHP_POINT)}, S_OK, kNull, 2},
+      {"TinToShapefile of a null surface", u"TinToShapefile", {null, i4(gvSHP_POINT)}, S_OK, kNull, 2},
+      {"TinToShapefile of a grid", u"TinToShapefile", {dispatch(g.get()), i4(gvSHP_POINT)}, DISP_E_TYPEMISMATCH,
+       kRefused, 0},
+      {"TinToShapefile of a type by name", u"TinToShapefile", {dispatch(t.get()), text("polygon", keep)},
+       DISP_E_TYPEMISMATCH, kRefused, 0},
+      {"TinToShapefile of a type as text", u"TinToShapefile", {dispatch(t.get()), text("5", keep)}, S_OK, kObject,
+       0},
+      {"TinToShapefile of a type by reference", u"TinToShapefile", {dispatch(t.get()), byRef(&type)}, S_OK, kObject,
+       0},
+      {"TinToShapefile of a type beyond 32 bits", u"TinToShapefile", {dispatch(t.get()), r8(1e10)}, DISP_E_OVERFLOW,
+       kRefused, 0},
+      {"TinToShapefile of an unknown type", u"TinToShapefile", {dispatch(t.get()), i4(-77)}, S_OK, kObject, 0},
+      {"TinToShapefile of an array as type", u"TinToShapefile", {dispatch(t.get()), array}, DISP_E_TYPEMISMATCH,
+       kRefused, 0},
+      {"TinToShapefile with a text as callback", u"TinToShapefile",
+       {dispatch(t.get()), i4(gvSHP_POINT), text("cb", keep)}, DISP_E_TYPEMISMATCH, kRefused, 0},
+      {"hBitmapToPicture of nothing", u"hBitmapToPicture", {}, DISP_E_PARAMNOTOPTIONAL, kRefused, 0},
+      {"hBitmapToPicture of a null", u"hBitmapToPicture", {null}, DISP_E_TYPEMISMATCH, kRefused, 0},
+      {"hBitmapToPicture of a text", u"hBitmapToPicture", {text("bitmap", keep)}, DISP_E_TYPEMISMATCH, kRefused, 0},
+      {"hBitmapToPicture of an object", u"hBitmapToPicture", {dispatch(g.get())}, DISP_E_TYPEMISMATCH, kRefused, 0},
+      {"hBitmapToPicture beyond 32 bits", u"hBitmapToPicture", {r8(1e12)}, DISP_E_OVERFLOW, kRefused, 0},
+      {"hBitmapToPicture of an array", u"hBitmapToPicture", {array}, DISP_E_TYPEMISMATCH, kRefused, 0},
+      // Nothing is checked beforehand: a handle of no bitmap still makes a
+      // picture (which deletes nothing when released).
+      {"hBitmapToPicture of no bitmap", u"hBitmapToPicture", {i4(123456)}, S_OK, kObject, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    VARIANT result;
+    VariantInit(&result);
+    EXPECT_EQ(attempt(conversion_.get(), c.member, DISPATCH_METHOD, c.args, &result), c.answer);
+    if (c.outcome != kRefused) {
+      EXPECT_EQ(result.vt, VT_DISPATCH);
+      EXPECT_EQ(result.vt == VT_DISPATCH && result.pdispVal, c.outcome == kObject);
+      EXPECT_EQ(lastError(conversion_.get()), c.code);
+    } else {
+      EXPECT_EQ(result.vt, VT_EMPTY);
+    }
+    VariantClear(&result);
+  }
+  EXPECT_EQ(type, gvSHP_POINT);
+  EXPECT_EQ(gv::platform::liveGdiObjects(), gdiBefore);
+}
+
+}  // namespace
+}  // namespace gv::test
