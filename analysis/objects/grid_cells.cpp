@@ -30,6 +30,13 @@ GridShape gridShape(IgvGrid& grid) {
   return shape;
 }
 
+bool stillShaped(IgvGrid& grid, const GridShape& snapshot) {
+  const GridShape now = gridShape(grid);
+  return now.columns == snapshot.columns && now.rows == snapshot.rows && now.dX == snapshot.dX &&
+         now.dY == snapshot.dY && now.xllCenter == snapshot.xllCenter && now.yllCenter == snapshot.yllCenter &&
+         numberOf(*now.nodata.get()) == numberOf(*snapshot.nodata.get());
+}
+
 GridRowAccess::GridRowAccess(IgvGrid& grid) : grid_(grid) {
   if (rowCompanionsWanted()) grid.QueryInterface(IID_IgvGridRows, rows_.putVoid());
 }

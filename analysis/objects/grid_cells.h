@@ -25,6 +25,12 @@ struct GridShape {
 // The header snapshot of a grid (zeros when it has none).
 GridShape gridShape(IgvGrid& grid);
 
+// The grid still has the layout of the snapshot: size, cell size,
+// placement and no-data value. A callback run while an analysis reads a
+// grid may close or reopen it; the rest of its rows would then be zeros or
+// another grid's.
+bool stillShaped(IgvGrid& grid, const GridShape& snapshot);
+
 class GridRowAccess {
  public:
   explicit GridRowAccess(IgvGrid& grid);

@@ -69,7 +69,7 @@ class MergeObject final : public frame::ObjectBase<IgvMerge> {
     ComPtr<IgvGrid> merged = createMerged(first, xMin, xMax, yMin, yMax, type, MergeFilename, InRam,
                                           GridFileType);
     if (!merged) return;
-    copyTiles(tiles, *merged.get(), total);
+    if (!copyTiles(tiles, *merged.get(), total)) return common_.recordError(frame::kUnrecoverableError);
     retval = merged.detach();
   }
 
@@ -133,7 +133,9 @@ class MergeObject final : public frame::ObjectBase<IgvMerge> {
 
   // From the last grid to the first, so that where grids overlap the one
   // listed first wins; cells holding their grid's no-data value are skipped.
-  void copyTiles(const std::vector<Tile>& tiles, IgvGrid& merged, std::int64_t total) {
+  // False when a grid was closed or reopened under the copy (by a progress
+  // callback).
+  bool copyTiles(const std::vector<Tile>& tiles, IgvGrid& merged, std::int64_t total) {
     GridShape target = gridShape(merged);
     GridRowAccess out(merged);
     frame::ObjectProgress progress(common_, "GridMerge");
@@ -147,6 +149,7 @@ class MergeObject final : public frame::ObjectBase<IgvMerge> {
       GridRowAccess in(*tile->grid.get());
       row.resize(static_cast<std::size_t>(std::max(s.columns, 0L)));
       for (long r = 0; r < s.rows; ++r) {
+        if (!stillShaped(*tile->grid.get(), s)) return false;
         in.read(r, 0, s.columns, row.data());
         const long targetRow = r + r0;
         if (targetRow >= 0 && targetRow < target.rows) writeRun(out, row, c0, targetRow, target.columns, nodata);
@@ -156,6 +159,7 @@ class MergeObject final : public frame::ObjectBase<IgvMerge> {
         done += s.columns;
       }
     }
+    return true;
   }
 
   // Runs of cells with data, clipped to the merged grid's columns.

@@ -29,13 +29,6 @@ constexpr std::u16string_view kFilter = u"TIN Files (*.tin)|*.tin";
 
 using SharedSurface = std::shared_ptr<const Surface>;
 
-// The grid still has the layout the triangulation started from (a callback
-// may have closed or reopened it).
-bool sameLayout(const GridShape& a, const GridShape& b) {
-  return a.columns == b.columns && a.rows == b.rows && a.dX == b.dX && a.dY == b.dY && a.xllCenter == b.xllCenter &&
-         a.yllCenter == b.yllCenter && numberOf(*a.nodata.get()) == numberOf(*b.nodata.get());
-}
-
 class TinObject final : public frame::ObjectBase<IgvTin> {
   // A file that cannot be read leaves the surface held before.
   void doOpen(BSTR Filename, VARIANT_BOOL& retval) override {
@@ -65,11 +58,9 @@ class TinObject final : public frame::ObjectBase<IgvTin> {
                            shape.dX,      shape.dY,   numberOf(*shape.nodata.get())};
     GridRowAccess cells(*Grid);
     frame::ObjectProgress progress(common_, "Triangulating Grid");
-    // A grid closed or reopened by a callback would give rows of another
-    // grid, or zeros: the surface would not be the grid's.
     const auto goOn = [&](long done, long total) {
       progress.update(done, total);
-      return sameLayout(shape, gridShape(*Grid));
+      return stillShaped(*Grid, shape);
     };
     auto made = std::make_shared<Surface>();
     switch (tin::surfaceOfGrid(

@@ -1,0 +1,179 @@
+// GridMerge with callbacks that call back into the merge and its grids while
+// it copies (run under AddressSanitizer in CI), and through Invoke with
+// Grids of every kind a script may pass.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "dispatch_calls.h"
+#include "grid_fixture.h"
+
+namespace gv::test {
+namespace {
+
+class MergeReentryTest : public GridTest {
+ protected:
+  MergeReentryTest() { EXPECT_EQ(ScopedRegistry::registerLibrary(GV_FEATURE_LIBRARY), S_OK); }
+  ComPtr<IgvGrid> merge(IgvMerge* m, const std::vector<IUnknown*>& grids, IgvCallback* cBack) {
+    ComPtr<IgvGrid> merged;
+    m->GridMerge(*gridArray(grids).get(), Bstr(u"").get(), -1, gvUseExtension, cBack, merged.put());
+    return merged;
+  }
+  // Two 40 x 30 tiles side by side: 80 x 30 cells, 1 on the left, 2 on the right.
+  ComPtr<IgvGrid> left_ = grid(gvFloat, {40, 30, 0, 0}, std::vector<double>(1200, 1.0));
+  ComPtr<IgvGrid> right_ = grid(gvFloat, {40, 30, 40, 0}, std::vector<double>(1200, 2.0));
+};
+
+// A grid closed or remade while it is copied would leave zeros or another
+// grid's rows in the mosaic: GridMerge stops with 5 and returns null.
+// Callbacks that ask codes, merge again or release the merge let it end.
+TEST_F(MergeReentryTest, CallbacksDuringGridMerge) {
+  struct Case {
+    const char* what;
+    std::function<void(IgvMerge*)> action;
+    bool completes;
+  } cases[] = {
+      {"the grid being copied closed", [&](IgvMerge*) { VARIANT_BOOL ok; right_->Close(&ok); }, false},
+      {"the grid still to come closed", [&](IgvMerge*) { VARIANT_BOOL ok; left_->Close(&ok); }, false},
+      {"the grid still to come remade",
+       [&](IgvMerge*) {
+         auto h = make<IgvHeader>("Gvraster.gvHeader");
+         h->put_NumberCols(5);
+         h->put_NumberRows(5);
+         VARIANT_BOOL ok = 0;
+         left_->CreateNew(Bstr(u"").get(), h.get(), gvFloat, r8(0), -1, gvUseExtension, nullptr, &ok);
+       },
+       false},
+      {"codes asked and the grids merged again",
+       [&](IgvMerge* m) {
+         EXPECT_EQ(lastError(m), 0);
+         auto inner = merge(m, {left_.get(), right_.get()}, nullptr);
+         ASSERT_TRUE(inner);
+         EXPECT_EQ(cell(inner.get(), 79, 0), 2);
+       },
+       true},
+      {"the merge's last reference released", [](IgvMerge* m) { m->Release(); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    left_ = grid(gvFloat, {40, 30, 0, 0}, std::vector<double>(1200, 1.0));
+    right_ = grid(gvFloat, {40, 30, 40, 0}, std::vector<double>(1200, 2.0));
+    IgvMerge* merger = make<IgvMerge>("Gvanalysis.gvMerge").detach();
+    const bool releases = std::string(c.what).find("released") != std::string::npos;
+    RecordingCallback callback;
+    bool done = false;
+    callback.onEachProgress = onceAt(
+        [](const RecordingCallback::Event& e) { return e.message == "GridMerge" && e.number >= 20; },
+        [&] { c.action(merger); }, &done);
+    auto merged = merge(merger, {left_.get(), right_.get()}, &callback);
+    EXPECT_TRUE(done);
+    if (c.completes) {
+      ASSERT_TRUE(merged);
+      EXPECT_EQ(cell(merged.get(), 0, 29), 1);
+      EXPECT_EQ(cell(merged.get(), 79, 29), 2);
+      EXPECT_TRUE(callback.errorCodes().empty());
+    } else {
+      EXPECT_FALSE(merged);
+      EXPECT_EQ(callback.errorCodes(), std::vector<long>{5});
+    }
+    if (!releases) merger->Release();
+  }
+}
+
+// Grids as a script may pass it: refused by Invoke, or by GridMerge with its
+// code; never read as something it is not.
+TEST_F(MergeReentryTest, GridsOfEveryKindThroughInvoke) {
+  std::vector<Bstr> keep;
+  auto merger = make<IgvMerge>("Gvanalysis.gvMerge");
+  auto shapefile = make<IgvShapefile>("Gvfeature.gvShapefile");
+  VARIANT empty, null;
+  VariantInit(&empty);
+  VariantInit(&null);
+  null.vt = VT_NULL;
+  gv::platform::Variant grids = gridArray({left_.get(), nullptr, right_.get()});
+  gv::platform::Variant mixed = gridArray({left_.get(), shapefile.get()});
+  gv::platform::Variant none = gridArray({});
+  gv::platform::Variant nulls = gridArray({nullptr, nullptr});
+  VARIANT gridsByRef;
+  VariantInit(&gridsByRef);
+  gridsByRef.vt = VT_BYREF | VT_ARRAY | VT_DISPATCH;
+  gridsByRef.pparray = &grids.get()->parray;
+  VARIANT inVariant;
+  VariantInit(&inVariant);
+  inVariant.vt = VT_BYREF | VT_VARIANT;
+  inVariant.pvarVal = grids.get();
+  SAFEARRAY* noArray = nullptr;
+  VARIANT nullArrayByRef;
+  VariantInit(&nullArrayByRef);
+  nullArrayByRef.vt = VT_BYREF | VT_ARRAY | VT_DISPATCH;
+  nullArrayByRef.pparray = &noArray;
+  VARIANT nullArray;
+  VariantInit(&nullArray);
+  nullArray.vt = VT_ARRAY | VT_DISPATCH;
+  const LONG numbers[] = {1, 2};
+  gv::platform::SafeArray longs = gv::platform::SafeArray::fromValues<LONG>(numbers);
+  VARIANT longArray;
+  VariantInit(&longArray);
+  longArray.vt = VT_ARRAY | VT_I4;
+  longArray.parray = longs.get();
+  // A tag that claims grids over an array of numbers.
+  VARIANT lying;
+  VariantInit(&lying);
+  lying.vt = VT_ARRAY | VT_DISPATCH;
+  lying.parray = longs.get();
+  // Grids held as VARIANTs, as some scripting languages build arrays.
+  gv::platform::SafeArray variants = gv::platform::SafeArray::create(VT_VARIANT, 1);
+  VARIANT variantArray;
+  VariantInit(&variantArray);
+  variantArray.vt = VT_ARRAY | VT_VARIANT;
+  variantArray.parray = variants.get();
+
+  enum Outcome { kRefused, kNull, kGrid };
+  const struct Case {
+    const char* what;
+    std::vector<VARIANT> args;
+    HRESULT answer;
+    Outcome outcome;
+    long code;
+  } cases[] = {
+      {"grids with an empty entry", {*grids.get(), text("", keep)}, S_OK, kGrid, 0},
+      {"grids by reference", {gridsByRef, text("", keep)}, S_OK, kGrid, 0},
+      {"grids inside a VARIANT by reference", {inVariant, text("", keep)}, S_OK, kGrid, 0},
+      {"no Grids", {}, DISP_E_PARAMNOTOPTIONAL, kRefused, 0},
+      {"no name", {*grids.get()}, DISP_E_PARAMNOTOPTIONAL, kRefused, 0},
+      {"Grids empty", {empty, text("", keep)}, S_OK, kNull, 16},
+      {"Grids null", {null, text("", keep)}, S_OK, kNull, 16},
+      {"Grids a number", {i4(3), text("", keep)}, S_OK, kNull, 16},
+      {"Grids one grid, not in an array", {dispatch(left_.get()), text("", keep)}, S_OK, kNull, 16},
+      {"a null array", {nullArray, text("", keep)}, S_OK, kNull, 16},
+      {"a null array by reference", {nullArrayByRef, text("", keep)}, S_OK, kNull, 16},
+      {"an array of numbers", {longArray, text("", keep)}, S_OK, kNull, 16},
+      {"an array of VARIANTs", {variantArray, text("", keep)}, S_OK, kNull, 16},
+      {"an array of numbers tagged as objects", {lying, text("", keep)}, DISP_E_TYPEMISMATCH, kRefused, 0},
+      {"a shapefile among the grids", {*mixed.get(), text("", keep)}, S_OK, kNull, 10},
+      {"an array without elements", {*none.get(), text("", keep)}, S_OK, kNull, 404},
+      {"an array of empty entries", {*nulls.get(), text("", keep)}, S_OK, kNull, 404},
+      {"InRam a word", {*grids.get(), text("", keep), text("maybe", keep)}, DISP_E_TYPEMISMATCH, kRefused, 0},
+      {"GridFileType a word", {*grids.get(), text("", keep), boolean(true), text("ascii", keep)},
+       DISP_E_TYPEMISMATCH, kRefused, 0},
+      {"a grid as callback", {*grids.get(), text("", keep), boolean(true), i4(gvUseExtension), dispatch(left_.get())},
+       DISP_E_TYPEMISMATCH, kRefused, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    VARIANT result;
+    VariantInit(&result);
+    EXPECT_EQ(attempt(merger.get(), u"GridMerge", DISPATCH_METHOD, c.args, &result), c.answer);
+    if (c.outcome == kRefused) {
+      EXPECT_EQ(result.vt, VT_EMPTY);
+    } else {
+      ASSERT_EQ(result.vt, VT_DISPATCH);
+      EXPECT_EQ(result.pdispVal != nullptr, c.outcome == kGrid);
+      EXPECT_EQ(lastError(merger.get()), c.code);
+    }
+    VariantClear(&result);
+  }
+}
+
+}  // namespace
+}  // namespace gv::test
