@@ -109,6 +109,11 @@ class FeatureObjectTest : public ::testing::Test {
     sf->StartEditingTable(nullptr, &ok);
     return ok == 1;
   }
+  static bool editing(IgvShapefile* sf) {
+    VARIANT_BOOL e = -7;
+    sf->get_EditingShapes(&e);
+    return e == 1;
+  }
   static bool close(IgvShapefile* sf) {
     VARIANT_BOOL ok = -7;
     sf->Close(&ok);

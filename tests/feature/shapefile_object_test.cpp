@@ -19,11 +19,6 @@ namespace {
 
 class ShapefileObjectTest : public ShapefileTest {
  protected:
-  static bool editing(IgvShapefile* sf) {
-    VARIANT_BOOL e = -7;
-    sf->get_EditingShapes(&e);
-    return e == 1;
-  }
   static std::string filename(IgvShapefile* sf) {
     Bstr name;
     sf->get_Filename(name.out());
