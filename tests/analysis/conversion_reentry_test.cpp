@@ -10,9 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "dispatch_calls.h"
 #include "grid_fixture.h"
 #include "gv/platform/ole_picture.h"
+#include "object_result_cases.h"
+#include "stack_interface.h"
 
 namespace gv::test {
 namespace {
@@ -20,7 +21,7 @@ namespace {
 // A surface of a client's own making: vertices and triangles from lists.
 // It lives on the caller's stack; only the members TinToShapefile uses
 // answer.
-class ListedTin final : public IgvTin {
+class ListedTin final : public StackInterface<IgvTin> {
  public:
   struct Corner {
     double x, y, z;
@@ -31,21 +32,6 @@ class ListedTin final : public IgvTin {
   ListedTin(std::vector<Corner> vertices, std::vector<Corners> triangles)
       : vertices_(std::move(vertices)), triangles_(std::move(triangles)) {}
 
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
-    if (!object) return E_POINTER;
-    *object = nullptr;
-    if (riid != IID_IUnknown && riid != IID_IDispatch && riid != IgvTin::uuid) return E_NOINTERFACE;
-    *object = static_cast<IgvTin*>(this);
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-  ULONG STDMETHODCALLTYPE Release() override { return 1; }
-  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
-    return E_NOTIMPL;
-  }
   HRESULT STDMETHODCALLTYPE get_NumTriangles(LONG* n) override { return *n = static_cast<LONG>(triangles_.size()), S_OK; }
   HRESULT STDMETHODCALLTYPE get_NumVertices(LONG* n) override { return *n = static_cast<LONG>(vertices_.size()), S_OK; }
   HRESULT STDMETHODCALLTYPE Triangle(LONG t, LONG* a, LONG* b, LONG* c) override {
@@ -343,100 +329,57 @@ TEST_F(ConversionReentryTest, TheMembersThroughInvokeWithArgumentsOfTheWrongKind
   auto points = pointsOnDisk(dir_.file("p.shp"), {{1, 1}, {2, 2}});
   auto t = tin(small_);
   RecordingCallback callback;
-  VARIANT empty, null;
-  VariantInit(&empty);
-  VariantInit(&null);
-  null.vt = VT_NULL;
+  const VARIANT empty = emptyValue(), null = nullValue();
   IDispatch* noObject = nullptr;
-  VARIANT nullByRef;
-  VariantInit(&nullByRef);
-  nullByRef.vt = VT_BYREF | VT_DISPATCH;
-  nullByRef.ppdispVal = &noObject;
   IDispatch* gridFace = g.get();
-  VARIANT gridByRef;
-  VariantInit(&gridByRef);
-  gridByRef.vt = VT_BYREF | VT_DISPATCH;
-  gridByRef.ppdispVal = &gridFace;
+  const VARIANT nullByRef = dispatchByRef(&noObject), gridByRef = dispatchByRef(&gridFace);
   LONG type = gvSHP_POINT;
   const LONG items[] = {1, 2};
   gv::platform::SafeArray numbers = gv::platform::SafeArray::fromValues<LONG>(items);
-  VARIANT array;
-  VariantInit(&array);
-  array.vt = VT_ARRAY | VT_I4;
-  array.parray = numbers.get();
+  const VARIANT array = arrayValue(numbers.get(), VT_I4);
   const long gdiBefore = gv::platform::liveGdiObjects();
 
-  enum Outcome { kRefused, kNull, kObject };
-  const struct Case {
-    const char* what;
-    const char16_t* member;
-    std::vector<VARIANT> args;
-    HRESULT answer;
-    Outcome outcome;
-    long code;
-  } cases[] = {
-      {"ShapeToShapeZ of nothing", u"ShapeToShapeZ", {}, DISP_E_PARAMNOTOPTIONAL, kRefused, 0},
-      {"ShapeToShapeZ without a grid", u"ShapeToShapeZ", {dispatch(points.get())}, DISP_E_PARAMNOTOPTIONAL,
-       kRefused, 0},
-      {"ShapeToShapeZ of an empty shapefile", u"ShapeToShapeZ", {empty, dispatch(g.get())}, S_OK, kNull, 2},
-      {"ShapeToShapeZ of a null grid", u"ShapeToShapeZ", {dispatch(points.get()), null}, S_OK, kNull, 2},
-      {"ShapeToShapeZ of a null grid by reference", u"ShapeToShapeZ", {dispatch(points.get()), nullByRef}, S_OK,
-       kNull, 2},
-      {"ShapeToShapeZ of a grid by reference", u"ShapeToShapeZ", {dispatch(points.get()), gridByRef}, S_OK, kObject,
-       0},
-      {"ShapeToShapeZ with the arguments swapped", u"ShapeToShapeZ", {dispatch(g.get()), dispatch(points.get())},
-       DISP_E_TYPEMISMATCH, kRefused, 0},
-      {"ShapeToShapeZ of a surface as grid", u"ShapeToShapeZ", {dispatch(points.get()), dispatch(t.get())},
-       DISP_E_TYPEMISMATCH, kRefused, 0},
-      {"ShapeToShapeZ of a name", u"ShapeToShapeZ", {text("p.shp", keep), dispatch(g.get())}, DISP_E_TYPEMISMATCH,
-       kRefused, 0},
-      {"ShapeToShapeZ with a grid as callback", u"ShapeToShapeZ",
-       {dispatch(points.get()), dispatch(g.get()), dispatch(g.get())}, DISP_E_TYPEMISMATCH, kRefused, 0},
-      {"ShapeToShapeZ with a callback", u"ShapeToShapeZ",
-       {dispatch(points.get()), dispatch(g.get()), dispatch(&callback)}, S_OK, kObject, 0},
-      {"TinToShapefile without a type", u"TinToShapefile", {dispatch(t.get())}, DISP_E_PARAMNOTOPTIONAL, kRefused,
-       0},
-      {"TinToShapefile of no surface", u"TinToShapefile", {empty, i4(gvSHP_POINT)}, S_OK, kNull, 2},
-      {"TinToShapefile of a null surface", u"TinToShapefile", {null, i4(gvSHP_POINT)}, S_OK, kNull, 2},
-      {"TinToShapefile of a grid", u"TinToShapefile", {dispatch(g.get()), i4(gvSHP_POINT)}, DISP_E_TYPEMISMATCH,
-       kRefused, 0},
-      {"TinToShapefile of a type by name", u"TinToShapefile", {dispatch(t.get()), text("polygon", keep)},
-       DISP_E_TYPEMISMATCH, kRefused, 0},
-      {"TinToShapefile of a type as text", u"TinToShapefile", {dispatch(t.get()), text("5", keep)}, S_OK, kObject,
-       0},
-      {"TinToShapefile of a type by reference", u"TinToShapefile", {dispatch(t.get()), byRef(&type)}, S_OK, kObject,
-       0},
-      {"TinToShapefile of a type beyond 32 bits", u"TinToShapefile", {dispatch(t.get()), r8(1e10)}, DISP_E_OVERFLOW,
-       kRefused, 0},
-      {"TinToShapefile of an unknown type", u"TinToShapefile", {dispatch(t.get()), i4(-77)}, S_OK, kObject, 0},
-      {"TinToShapefile of an array as type", u"TinToShapefile", {dispatch(t.get()), array}, DISP_E_TYPEMISMATCH,
-       kRefused, 0},
-      {"TinToShapefile with a text as callback", u"TinToShapefile",
-       {dispatch(t.get()), i4(gvSHP_POINT), text("cb", keep)}, DISP_E_TYPEMISMATCH, kRefused, 0},
-      {"hBitmapToPicture of nothing", u"hBitmapToPicture", {}, DISP_E_PARAMNOTOPTIONAL, kRefused, 0},
-      {"hBitmapToPicture of a null", u"hBitmapToPicture", {null}, DISP_E_TYPEMISMATCH, kRefused, 0},
-      {"hBitmapToPicture of a text", u"hBitmapToPicture", {text("bitmap", keep)}, DISP_E_TYPEMISMATCH, kRefused, 0},
-      {"hBitmapToPicture of an object", u"hBitmapToPicture", {dispatch(g.get())}, DISP_E_TYPEMISMATCH, kRefused, 0},
-      {"hBitmapToPicture beyond 32 bits", u"hBitmapToPicture", {r8(1e12)}, DISP_E_OVERFLOW, kRefused, 0},
-      {"hBitmapToPicture of an array", u"hBitmapToPicture", {array}, DISP_E_TYPEMISMATCH, kRefused, 0},
+  using C = ObjectResultCase;
+  IgvConversion* c = conversion_.get();
+  expectObjectResults(c, u"ShapeToShapeZ", {
+      {"nothing", {}, DISP_E_PARAMNOTOPTIONAL, C::kRefused, 0},
+      {"no grid", {dispatch(points.get())}, DISP_E_PARAMNOTOPTIONAL, C::kRefused, 0},
+      {"an empty shapefile", {empty, dispatch(g.get())}, S_OK, C::kNull, 2},
+      {"a null grid", {dispatch(points.get()), null}, S_OK, C::kNull, 2},
+      {"a null grid by reference", {dispatch(points.get()), nullByRef}, S_OK, C::kNull, 2},
+      {"a grid by reference", {dispatch(points.get()), gridByRef}, S_OK, C::kObject, 0},
+      {"the arguments swapped", {dispatch(g.get()), dispatch(points.get())}, DISP_E_TYPEMISMATCH, C::kRefused, 0},
+      {"a surface as grid", {dispatch(points.get()), dispatch(t.get())}, DISP_E_TYPEMISMATCH, C::kRefused, 0},
+      {"a name as shapefile", {text("p.shp", keep), dispatch(g.get())}, DISP_E_TYPEMISMATCH, C::kRefused, 0},
+      {"a grid as callback", {dispatch(points.get()), dispatch(g.get()), dispatch(g.get())}, DISP_E_TYPEMISMATCH,
+       C::kRefused, 0},
+      {"a callback", {dispatch(points.get()), dispatch(g.get()), dispatch(&callback)}, S_OK, C::kObject, 0},
+  });
+  expectObjectResults(c, u"TinToShapefile", {
+      {"no type", {dispatch(t.get())}, DISP_E_PARAMNOTOPTIONAL, C::kRefused, 0},
+      {"no surface", {empty, i4(gvSHP_POINT)}, S_OK, C::kNull, 2},
+      {"a null surface", {null, i4(gvSHP_POINT)}, S_OK, C::kNull, 2},
+      {"a grid as surface", {dispatch(g.get()), i4(gvSHP_POINT)}, DISP_E_TYPEMISMATCH, C::kRefused, 0},
+      {"a type by name", {dispatch(t.get()), text("polygon", keep)}, DISP_E_TYPEMISMATCH, C::kRefused, 0},
+      {"a type as text", {dispatch(t.get()), text("5", keep)}, S_OK, C::kObject, 0},
+      {"a type by reference", {dispatch(t.get()), byRef(&type)}, S_OK, C::kObject, 0},
+      {"a type beyond 32 bits", {dispatch(t.get()), r8(1e10)}, DISP_E_OVERFLOW, C::kRefused, 0},
+      {"an unknown type", {dispatch(t.get()), i4(-77)}, S_OK, C::kObject, 0},
+      {"an array as type", {dispatch(t.get()), array}, DISP_E_TYPEMISMATCH, C::kRefused, 0},
+      {"a text as callback", {dispatch(t.get()), i4(gvSHP_POINT), text("cb", keep)}, DISP_E_TYPEMISMATCH,
+       C::kRefused, 0},
+  });
+  expectObjectResults(c, u"hBitmapToPicture", {
+      {"nothing", {}, DISP_E_PARAMNOTOPTIONAL, C::kRefused, 0},
+      {"a null", {null}, DISP_E_TYPEMISMATCH, C::kRefused, 0},
+      {"a text", {text("bitmap", keep)}, DISP_E_TYPEMISMATCH, C::kRefused, 0},
+      {"an object", {dispatch(g.get())}, DISP_E_TYPEMISMATCH, C::kRefused, 0},
+      {"a handle beyond 32 bits", {r8(1e12)}, DISP_E_OVERFLOW, C::kRefused, 0},
+      {"an array", {array}, DISP_E_TYPEMISMATCH, C::kRefused, 0},
       // Nothing is checked beforehand: a handle of no bitmap still makes a
       // picture (which deletes nothing when released).
-      {"hBitmapToPicture of no bitmap", u"hBitmapToPicture", {i4(123456)}, S_OK, kObject, 0},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    VARIANT result;
-    VariantInit(&result);
-    EXPECT_EQ(attempt(conversion_.get(), c.member, DISPATCH_METHOD, c.args, &result), c.answer);
-    if (c.outcome != kRefused) {
-      EXPECT_EQ(result.vt, VT_DISPATCH);
-      EXPECT_EQ(result.vt == VT_DISPATCH && result.pdispVal, c.outcome == kObject);
-      EXPECT_EQ(lastError(conversion_.get()), c.code);
-    } else {
-      EXPECT_EQ(result.vt, VT_EMPTY);
-    }
-    VariantClear(&result);
-  }
+      {"a handle of no bitmap", {i4(123456)}, S_OK, C::kObject, 0},
+  });
   EXPECT_EQ(type, gvSHP_POINT);
   EXPECT_EQ(gv::platform::liveGdiObjects(), gdiBefore);
 }

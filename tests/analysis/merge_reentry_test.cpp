@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "dispatch_calls.h"
 #include "grid_fixture.h"
+#include "object_result_cases.h"
 
 namespace gv::test {
 namespace {
@@ -86,93 +86,49 @@ TEST_F(MergeReentryTest, GridsOfEveryKindThroughInvoke) {
   std::vector<Bstr> keep;
   auto merger = make<IgvMerge>("Gvanalysis.gvMerge");
   auto shapefile = make<IgvShapefile>("Gvfeature.gvShapefile");
-  VARIANT empty, null;
-  VariantInit(&empty);
-  VariantInit(&null);
-  null.vt = VT_NULL;
+  const VARIANT empty = emptyValue(), null = nullValue();
   gv::platform::Variant grids = gridArray({left_.get(), nullptr, right_.get()});
   gv::platform::Variant mixed = gridArray({left_.get(), shapefile.get()});
   gv::platform::Variant none = gridArray({});
   gv::platform::Variant nulls = gridArray({nullptr, nullptr});
-  VARIANT gridsByRef;
-  VariantInit(&gridsByRef);
-  gridsByRef.vt = VT_BYREF | VT_ARRAY | VT_DISPATCH;
-  gridsByRef.pparray = &grids.get()->parray;
-  VARIANT inVariant;
-  VariantInit(&inVariant);
-  inVariant.vt = VT_BYREF | VT_VARIANT;
-  inVariant.pvarVal = grids.get();
+  const VARIANT gridsByRef = arrayByRef(&grids.get()->parray, VT_DISPATCH);
+  const VARIANT inVariant = variantByRef(grids.get());
   SAFEARRAY* noArray = nullptr;
-  VARIANT nullArrayByRef;
-  VariantInit(&nullArrayByRef);
-  nullArrayByRef.vt = VT_BYREF | VT_ARRAY | VT_DISPATCH;
-  nullArrayByRef.pparray = &noArray;
-  VARIANT nullArray;
-  VariantInit(&nullArray);
-  nullArray.vt = VT_ARRAY | VT_DISPATCH;
+  const VARIANT nullArrayByRef = arrayByRef(&noArray, VT_DISPATCH);
+  const VARIANT nullArray = arrayValue(nullptr, VT_DISPATCH);
   const LONG numbers[] = {1, 2};
   gv::platform::SafeArray longs = gv::platform::SafeArray::fromValues<LONG>(numbers);
-  VARIANT longArray;
-  VariantInit(&longArray);
-  longArray.vt = VT_ARRAY | VT_I4;
-  longArray.parray = longs.get();
-  // A tag that claims grids over an array of numbers.
-  VARIANT lying;
-  VariantInit(&lying);
-  lying.vt = VT_ARRAY | VT_DISPATCH;
-  lying.parray = longs.get();
+  const VARIANT longArray = arrayValue(longs.get(), VT_I4);
+  const VARIANT lying = arrayValue(longs.get(), VT_DISPATCH);  // claims grids over numbers
   // Grids held as VARIANTs, as some scripting languages build arrays.
   gv::platform::SafeArray variants = gv::platform::SafeArray::create(VT_VARIANT, 1);
-  VARIANT variantArray;
-  VariantInit(&variantArray);
-  variantArray.vt = VT_ARRAY | VT_VARIANT;
-  variantArray.parray = variants.get();
+  const VARIANT variantArray = arrayValue(variants.get(), VT_VARIANT);
 
-  enum Outcome { kRefused, kNull, kGrid };
-  const struct Case {
-    const char* what;
-    std::vector<VARIANT> args;
-    HRESULT answer;
-    Outcome outcome;
-    long code;
-  } cases[] = {
-      {"grids with an empty entry", {*grids.get(), text("", keep)}, S_OK, kGrid, 0},
-      {"grids by reference", {gridsByRef, text("", keep)}, S_OK, kGrid, 0},
-      {"grids inside a VARIANT by reference", {inVariant, text("", keep)}, S_OK, kGrid, 0},
-      {"no Grids", {}, DISP_E_PARAMNOTOPTIONAL, kRefused, 0},
-      {"no name", {*grids.get()}, DISP_E_PARAMNOTOPTIONAL, kRefused, 0},
-      {"Grids empty", {empty, text("", keep)}, S_OK, kNull, 16},
-      {"Grids null", {null, text("", keep)}, S_OK, kNull, 16},
-      {"Grids a number", {i4(3), text("", keep)}, S_OK, kNull, 16},
-      {"Grids one grid, not in an array", {dispatch(left_.get()), text("", keep)}, S_OK, kNull, 16},
-      {"a null array", {nullArray, text("", keep)}, S_OK, kNull, 16},
-      {"a null array by reference", {nullArrayByRef, text("", keep)}, S_OK, kNull, 16},
-      {"an array of numbers", {longArray, text("", keep)}, S_OK, kNull, 16},
-      {"an array of VARIANTs", {variantArray, text("", keep)}, S_OK, kNull, 16},
-      {"an array of numbers tagged as objects", {lying, text("", keep)}, DISP_E_TYPEMISMATCH, kRefused, 0},
-      {"a shapefile among the grids", {*mixed.get(), text("", keep)}, S_OK, kNull, 10},
-      {"an array without elements", {*none.get(), text("", keep)}, S_OK, kNull, 404},
-      {"an array of empty entries", {*nulls.get(), text("", keep)}, S_OK, kNull, 404},
-      {"InRam a word", {*grids.get(), text("", keep), text("maybe", keep)}, DISP_E_TYPEMISMATCH, kRefused, 0},
+  using C = ObjectResultCase;
+  expectObjectResults(merger.get(), u"GridMerge", {
+      {"grids with an empty entry", {*grids.get(), text("", keep)}, S_OK, C::kObject, 0},
+      {"grids by reference", {gridsByRef, text("", keep)}, S_OK, C::kObject, 0},
+      {"grids inside a VARIANT by reference", {inVariant, text("", keep)}, S_OK, C::kObject, 0},
+      {"no Grids", {}, DISP_E_PARAMNOTOPTIONAL, C::kRefused, 0},
+      {"no name", {*grids.get()}, DISP_E_PARAMNOTOPTIONAL, C::kRefused, 0},
+      {"Grids empty", {empty, text("", keep)}, S_OK, C::kNull, 16},
+      {"Grids null", {null, text("", keep)}, S_OK, C::kNull, 16},
+      {"Grids a number", {i4(3), text("", keep)}, S_OK, C::kNull, 16},
+      {"Grids one grid, not in an array", {dispatch(left_.get()), text("", keep)}, S_OK, C::kNull, 16},
+      {"a null array", {nullArray, text("", keep)}, S_OK, C::kNull, 16},
+      {"a null array by reference", {nullArrayByRef, text("", keep)}, S_OK, C::kNull, 16},
+      {"an array of numbers", {longArray, text("", keep)}, S_OK, C::kNull, 16},
+      {"an array of VARIANTs", {variantArray, text("", keep)}, S_OK, C::kNull, 16},
+      {"an array of numbers tagged as objects", {lying, text("", keep)}, DISP_E_TYPEMISMATCH, C::kRefused, 0},
+      {"a shapefile among the grids", {*mixed.get(), text("", keep)}, S_OK, C::kNull, 10},
+      {"an array without elements", {*none.get(), text("", keep)}, S_OK, C::kNull, 404},
+      {"an array of empty entries", {*nulls.get(), text("", keep)}, S_OK, C::kNull, 404},
+      {"InRam a word", {*grids.get(), text("", keep), text("maybe", keep)}, DISP_E_TYPEMISMATCH, C::kRefused, 0},
       {"GridFileType a word", {*grids.get(), text("", keep), boolean(true), text("ascii", keep)},
-       DISP_E_TYPEMISMATCH, kRefused, 0},
+       DISP_E_TYPEMISMATCH, C::kRefused, 0},
       {"a grid as callback", {*grids.get(), text("", keep), boolean(true), i4(gvUseExtension), dispatch(left_.get())},
-       DISP_E_TYPEMISMATCH, kRefused, 0},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    VARIANT result;
-    VariantInit(&result);
-    EXPECT_EQ(attempt(merger.get(), u"GridMerge", DISPATCH_METHOD, c.args, &result), c.answer);
-    if (c.outcome == kRefused) {
-      EXPECT_EQ(result.vt, VT_EMPTY);
-    } else {
-      ASSERT_EQ(result.vt, VT_DISPATCH);
-      EXPECT_EQ(result.pdispVal != nullptr, c.outcome == kGrid);
-      EXPECT_EQ(lastError(merger.get()), c.code);
-    }
-    VariantClear(&result);
-  }
+       DISP_E_TYPEMISMATCH, C::kRefused, 0},
+  });
 }
 
 }  // namespace

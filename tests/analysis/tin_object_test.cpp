@@ -260,34 +260,18 @@ TEST_F(TinObjectTest, EveryMemberThroughInvokeWithArgumentsOfTheWrongKind) {
   auto g = grid(gvFloat, {4, 2}, {1, 2, 3, 4, 5, 6, 7, 8});
   auto shapefile = make<IgvShapefile>("Gvfeature.gvShapefile");
   RecordingCallback callback;
-  VARIANT empty, null;
-  VariantInit(&empty);
-  VariantInit(&null);
-  null.vt = VT_NULL;
+  const VARIANT empty = emptyValue(), null = nullValue();
   LONG index = 1;
   double coordinate = 0;
   IDispatch* noObject = nullptr;
-  VARIANT nullByRef;
-  VariantInit(&nullByRef);
-  nullByRef.vt = VT_BYREF | VT_DISPATCH;
-  nullByRef.ppdispVal = &noObject;
   IDispatch* gridFace = g.get();
-  VARIANT gridByRef;
-  VariantInit(&gridByRef);
-  gridByRef.vt = VT_BYREF | VT_DISPATCH;
-  gridByRef.ppdispVal = &gridFace;
+  const VARIANT nullByRef = dispatchByRef(&noObject), gridByRef = dispatchByRef(&gridFace);
   const LONG items[] = {1, 2};
   gv::platform::SafeArray numbers = gv::platform::SafeArray::fromValues<LONG>(items);
-  VARIANT array;
-  VariantInit(&array);
-  array.vt = VT_ARRAY | VT_I4;
-  array.parray = numbers.get();
+  const VARIANT array = arrayValue(numbers.get(), VT_I4);
   Bstr smallName(small_);
   BSTR smallText = smallName.get();
-  VARIANT nameByRef;
-  VariantInit(&nameByRef);
-  nameByRef.vt = VT_BYREF | VT_BSTR;
-  nameByRef.pbstrVal = &smallText;
+  const VARIANT nameByRef = textByRef(&smallText);
   const std::string missingFile = dir_.file("missing.tin");
 
   const struct Case {

@@ -85,24 +85,12 @@ TEST_F(InsertShapeTest, EditInsertShapeThroughInvoke) {
   auto point = newPoint(1, 2);
   auto good = square(gvSHP_POLYGON);
   auto line = square(gvSHP_POLYLINE);
-  VARIANT empty, null;
-  VariantInit(&empty);
-  VariantInit(&null);
-  null.vt = VT_NULL;
+  const VARIANT empty = emptyValue(), null = nullValue();
   IDispatch* shapeFace = good.get();
-  VARIANT shapeByRef;
-  VariantInit(&shapeByRef);
-  shapeByRef.vt = VT_BYREF | VT_DISPATCH;
-  shapeByRef.ppdispVal = &shapeFace;
+  const VARIANT shapeByRef = dispatchByRef(&shapeFace);
   LONG index = 99;
-  VARIANT held;
-  VariantInit(&held);
-  held.vt = VT_I4;
-  held.lVal = 77;
-  VARIANT indexInVariant;
-  VariantInit(&indexInVariant);
-  indexInVariant.vt = VT_BYREF | VT_VARIANT;
-  indexInVariant.pvarVal = &held;
+  VARIANT held = i4(77);
+  const VARIANT indexInVariant = variantByRef(&held);
 
   const struct Case {
     const char* what;

@@ -5,28 +5,14 @@
 #pragma once
 
 #include "gv/typelib/gvraster.h"
+#include "stack_interface.h"
 
 namespace gv::test {
 
-class CellSizeHeader final : public IgvHeader {
+class CellSizeHeader final : public StackInterface<IgvHeader> {
  public:
   CellSizeHeader(double dx, double dy) : dx_(dx), dy_(dy) {}
 
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
-    if (!object) return E_POINTER;
-    *object = nullptr;
-    if (riid != IID_IUnknown && riid != IID_IDispatch && riid != IgvHeader::uuid) return E_NOINTERFACE;
-    *object = static_cast<IgvHeader*>(this);
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-  ULONG STDMETHODCALLTYPE Release() override { return 1; }
-  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
-    return E_NOTIMPL;
-  }
   HRESULT STDMETHODCALLTYPE get_dX(DOUBLE* pVal) override { return *pVal = dx_, S_OK; }
   HRESULT STDMETHODCALLTYPE get_dY(DOUBLE* pVal) override { return *pVal = dy_, S_OK; }
   HRESULT STDMETHODCALLTYPE get_NumberCols(LONG*) override { return E_NOTIMPL; }

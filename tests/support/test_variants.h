@@ -79,6 +79,56 @@ VARIANT byRef(T* v) {
   }
   return x;
 }
+inline VARIANT emptyValue() {
+  VARIANT x;
+  VariantInit(&x);
+  return x;
+}
+inline VARIANT nullValue() {
+  VARIANT x;
+  VariantInit(&x);
+  x.vt = VT_NULL;
+  return x;
+}
+// An object by reference: Invoke reads the pointer *d (which may be null).
+inline VARIANT dispatchByRef(IDispatch** d) {
+  VARIANT x;
+  VariantInit(&x);
+  x.vt = VT_BYREF | VT_DISPATCH;
+  x.ppdispVal = d;
+  return x;
+}
+inline VARIANT textByRef(BSTR* s) {
+  VARIANT x;
+  VariantInit(&x);
+  x.vt = VT_BYREF | VT_BSTR;
+  x.pbstrVal = s;
+  return x;
+}
+// A VARIANT by reference (VT_BYREF | VT_VARIANT): Invoke reads and writes *v.
+inline VARIANT variantByRef(VARIANT* v) {
+  VARIANT x;
+  VariantInit(&x);
+  x.vt = VT_BYREF | VT_VARIANT;
+  x.pvarVal = v;
+  return x;
+}
+// An array tagged with element type; the array stays owned by the caller.
+inline VARIANT arrayValue(SAFEARRAY* array, VARTYPE element) {
+  VARIANT x;
+  VariantInit(&x);
+  x.vt = static_cast<VARTYPE>(VT_ARRAY | element);
+  x.parray = array;
+  return x;
+}
+// An array by reference: Invoke reads the array *array (which may be null).
+inline VARIANT arrayByRef(SAFEARRAY** array, VARTYPE element) {
+  VARIANT x;
+  VariantInit(&x);
+  x.vt = static_cast<VARTYPE>(VT_BYREF | VT_ARRAY | element);
+  x.pparray = array;
+  return x;
+}
 inline VARIANT missingArgument() {
   VARIANT x;
   VariantInit(&x);
