@@ -38,7 +38,8 @@ print('main done', flush=True)
 
 # An exit handler of code that ran before gv was imported runs after gv has
 # closed: a thread started from it is refused with an exception, the exiting
-# thread itself is still served.
+# thread itself is still served. A proxy that thread drops is released by the
+# exiting thread at the end (the sanitizer build's leak check sees it).
 REFUSED_AFTER_CLOSE = '''
 import atexit, sys, threading
 
@@ -50,6 +51,7 @@ def late():
             outcome.append('served')
         except RuntimeError as e:
             outcome.append('refused: ' + str(e))
+        held.pop()
     t = threading.Thread(target=other)
     t.start()
     t.join()
@@ -61,6 +63,7 @@ atexit.register(late)
 import gv
 grid = gv.open_grid(sys.argv[1])
 first = grid.proxy.Value(0, 0)
+held = [gv.open_grid(sys.argv[1])]
 '''
 
 
