@@ -25,6 +25,12 @@ std::string baseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// Completing a set renames in the directories of its files and removes the
+// journal: where this process may not write, it leaves everything as it is
+// (the set stays as the kill left it until a process that may write there
+// opens or saves), rather than doing some of the renames.
+bool mayWriteIn(const std::string& dir) { return ::faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) == 0; }
+
 void syncDirectory(const std::string& dir) {
   const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
@@ -73,6 +79,8 @@ void complete(int dirFd, const std::string& dir, const char* name, pid_t owner) 
   ::close(fd);
   std::vector<Rename> renames;
   if (parse(text, owner, renames)) {
+    for (const Rename& r : renames)
+      if (!mayWriteIn(directoryOf(r.from)) || !mayWriteIn(directoryOf(r.to))) return;
     std::vector<std::string> synced;
     for (const Rename& r : renames) {
       struct stat from {};
@@ -115,6 +123,7 @@ std::string writeJournal(const std::string& dir, const std::string& firstTarget,
 }
 
 void completeInterruptedReplacements(const std::string& dir) {
+  if (!mayWriteIn(dir)) return;
   DIR* d = ::opendir(dir.c_str());
   if (!d) return;
   std::vector<std::pair<std::string, pid_t>> journals;

@@ -123,7 +123,19 @@ std::string replaceableTarget(const std::string& target) {
 
 }  // namespace
 
-void completeInterruptedSaves(const std::string& path) { detail::completeInterruptedReplacements(directoryOf(path)); }
+void completeInterruptedSaves(const std::string& path) {
+  const std::string dir = directoryOf(path);
+  detail::completeInterruptedReplacements(dir);
+  // A set saved through a symbolic link was replaced where the link points,
+  // and its journal was written there.
+  struct stat link {};
+  if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return;
+  if (char* real = ::realpath(path.c_str(), nullptr)) {
+    const std::string realDir = directoryOf(real);
+    std::free(real);
+    if (realDir != dir) detail::completeInterruptedReplacements(realDir);
+  }
+}
 
 bool commitTogether(ReplacingFile& first, ReplacingFile& second, bool keepOpen) {
   if (!first.prepare() || !second.prepare()) return false;

@@ -7,7 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <vector>
 
 #include "live_temporaries.h"
 #include "replacement_journal.h"
@@ -35,9 +37,20 @@ void removeStaleTemporaries(const std::string& dir) {
   if (!d) return;
   const int dirFd = ::dirfd(d);
   const uid_t me = ::geteuid();
+  // A journal still there could not be completed (a directory of its set
+  // may not be written by this process): the files it moves stay with it.
+  std::vector<pid_t> keptSets;
+  while (const dirent* e = ::readdir(d)) {
+    const pid_t owner = ownerInName(e->d_name, kJournalMark);
+    struct stat st {};
+    if (owner != 0 && ::fstatat(dirFd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_uid == me)
+      keptSets.push_back(owner);
+  }
+  ::rewinddir(d);
   while (const dirent* e = ::readdir(d)) {
     const pid_t owner = ownerInName(e->d_name, kTemporaryMark);
     if (owner == 0 || !processIsGone(owner)) continue;
+    if (std::find(keptSets.begin(), keptSets.end(), owner) != keptSets.end()) continue;
     struct stat st {};
     if (::fstatat(dirFd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_uid != me) continue;
     if (S_ISREG(st.st_mode)) ::unlinkat(dirFd, e->d_name, 0);

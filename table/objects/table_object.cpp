@@ -25,6 +25,7 @@
 #include "gv/frame/object_progress.h"
 #include "gv/frame/server.h"
 #include "gv/frame/variant_values.h"
+#include "gv/platform/replacing_files.h"
 #include "gv/typelib/gvtable_bases.h"
 #include "table_cells.h"
 
@@ -291,6 +292,10 @@ class Table final : public gv::frame::ObjectBase<IgvTable> {
 
   bool openTable(std::string name) {
     if (!closeTable()) return false;
+    // A table saved with its shapefile (or beside other files of a set) may
+    // have been cut off by a kill between the renames of the set: that save
+    // is completed first, so the table read belongs to the files beside it.
+    gv::platform::completeInterruptedSaves(name);
     const std::string tableFile = dbase::tableFileOf(name);
     if (!dbase::pathExists(name) && !dbase::pathExists(tableFile)) {
       common_.recordError(gv::frame::kDbfMissing);

@@ -4,8 +4,9 @@
 // unchanged, and a later save into the directory leaves no temporary of a
 // dead process. A set killed between two of its renames counts as
 // "completed" when its journal makes it the new one, as the next open or
-// save does; anything else is "mixed". Prints one line per kind; exits 1
-// when any check failed.
+// save does; anything else is "mixed". One SIGTERM per kind must leave the
+// old or the new set and no temporary of its own. Prints one line per kind;
+// exits 1 when any check failed.
 //
 //   gv_crash_test [--kills N] [--kinds NAME,NAME...] [--seed S]
 #include <fcntl.h>
@@ -28,6 +29,7 @@
 
 #include "file_sets.h"
 #include "gv/platform/replacing_files.h"
+#include "gv/platform/temporaries_on_signals.h"
 #include "save_kinds.h"
 #include "test_support.h"
 
@@ -100,8 +102,9 @@ class KindRunner {
       const double fraction = (k % 2 == 0 ? anywhere(random) : nearTheEnd(random)) * 1.05;
       killOnce(counts, SIGKILL, saveSeconds * fraction);
     }
-    if (!kind_.objectSave) {
-      // A catchable signal: gv removes its temporaries before it ends.
+    {
+      // A catchable signal: gv, and a program saving through the objects
+      // that asks the platform to, removes its temporaries before it ends.
       Counts term;
       const pid_t pid = killOnce(term, SIGTERM, saveSeconds * 0.5);
       counts.sigterm = term.mixed ? "MIXED" : term.old ? "old" : "new";
@@ -161,7 +164,11 @@ class KindRunner {
       ::dup2(null, 1);
       ::dup2(null, 2);
       if (kind_.ownRegistry) ::setenv("GV_REGISTRY", (dir_ + "/reg.reg").c_str(), 1);
-      if (markFd) ::_exit(kind_.objectSave(marks[1]));
+      if (markFd) {
+        // As gv does, and as any program saving through the objects should.
+        gv::platform::removeTemporariesOnSignals();
+        ::_exit(kind_.objectSave(marks[1]));
+      }
       std::vector<std::string> argv = {gvPath};
       argv.insert(argv.end(), args.begin(), args.end());
       std::vector<char*> raw;

@@ -12,10 +12,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <functional>
 
 #include "gv/platform/file_io.h"
 #include "gv/platform/replacing_files.h"
 #include "gv/platform/scratch_directory.h"
+#include "interrupted_set.h"
 #include "test_support.h"
 
 namespace gv::test {
@@ -33,14 +36,6 @@ std::vector<std::string> namesIn(const std::string& dir) {
   }
   std::sort(names.begin(), names.end());
   return names;
-}
-
-// A process id that no process has: a child that has exited and was reaped.
-pid_t deadProcess() {
-  const pid_t child = ::fork();
-  if (child == 0) ::_exit(0);
-  ::waitpid(child, nullptr, 0);
-  return child;
 }
 
 TEST(ReplacingFile, TemporaryCarriesTheTargetAndProcessUntilTheCommit) {
@@ -132,13 +127,6 @@ void saveSomethingInto(const TempDir& dir) {
   ASSERT_TRUE(out.create(dir.file("other.txt")));
   out.write(std::string("x"));
   ASSERT_TRUE(out.commit());
-}
-
-std::string journalText(const std::vector<std::pair<std::string, std::string>>& renames, bool complete = true) {
-  std::string text("gvset1\0", 7);
-  for (const auto& [from, to] : renames) text += from + '\0' + to + '\0';
-  if (complete) text += std::string("end\0", 4);
-  return text;
 }
 
 TEST(ReplaceTogether, EveryTargetNewWithItsModeAndThroughItsLink) {
@@ -244,6 +232,86 @@ TEST(ReplaceTogether, JournalsThatAreCutShortForeignOrLiveMoveNothing) {
   EXPECT_EQ(readFile(dir.file("a")), "old a");
   EXPECT_EQ(readFile(dir.file("user")), "a file of the user");
   EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{running, "a", "other.txt", "user"}));
+}
+
+// Runs step in a child that may not write in readOnly (but may in the rest
+// of root): as root, the child becomes nobody, who owns everything under
+// root but readOnly itself for the step; otherwise readOnly is made 0555.
+void runUnableToWriteIn(const std::string& root, const std::string& readOnly, const std::function<void()>& step) {
+  const bool asRoot = ::geteuid() == 0;
+  constexpr uid_t nobody = 65534;
+  if (asRoot) {
+    ::chmod(root.c_str(), 0755);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+      if (entry.path() == readOnly) continue;
+      ASSERT_EQ(::lchown(entry.path().c_str(), nobody, nobody), 0);
+    }
+  } else {
+    ::chmod(readOnly.c_str(), 0555);
+  }
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (asRoot && (::setgid(nobody) != 0 || ::setuid(nobody) != 0)) ::_exit(2);
+    step();
+    ::_exit(0);
+  }
+  int status = -1;
+  ::waitpid(child, &status, 0);
+  if (asRoot) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) ::lchown(entry.path().c_str(), 0, 0);
+  } else {
+    ::chmod(readOnly.c_str(), 0755);
+  }
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// A journal whose renames this process may not do is left whole, with the
+// files it moves, for the next process that may: nothing half-done.
+TEST(ReplaceTogether, AJournalInADirectoryThisProcessMayNotWriteStaysWithItsFiles) {
+  TempDir dir;
+  const std::string locked = dir.file("locked"), open = dir.file("open");
+  ASSERT_EQ(::mkdir(locked.c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir(open.c_str(), 0755), 0);
+  // A set in the locked directory, killed after its first rename.
+  const std::string lockedJournal =
+      leaveInterruptedSet(locked, {{"a.shp", "old a", "new a"}, {"a.dbf", "old b", "new b"}}, 1);
+  // A set whose second target lies in the locked directory (saved through a
+  // link), killed before its first rename.
+  const std::string dead = std::to_string(deadProcess());
+  const std::string scratch = open + "/.c.shp.gvtmp-" + dead + "-AbCdEf";
+  ASSERT_EQ(::mkdir(scratch.c_str(), 0700), 0);
+  writeFile(open + "/c.shp", "old c");
+  writeFile(locked + "/c.dbf", "old d");
+  writeFile(scratch + "/c.shp", "new c");
+  writeFile(scratch + "/c.dbf", "new d");
+  const std::string openJournal = open + "/.c.shp.gvset-" + dead + "-AbCdEf";
+  writeFile(openJournal, journalText({{scratch + "/c.shp", open + "/c.shp"}, {scratch + "/c.dbf", locked + "/c.dbf"}}));
+  const auto unchanged = [&] {
+    EXPECT_EQ(readFile(locked + "/a.shp"), "new a");
+    EXPECT_EQ(readFile(locked + "/a.dbf"), "old b");
+    EXPECT_EQ(readFile(open + "/c.shp"), "old c");
+    EXPECT_EQ(readFile(locked + "/c.dbf"), "old d");
+    EXPECT_EQ(::access(lockedJournal.c_str(), F_OK), 0);
+    EXPECT_EQ(::access(openJournal.c_str(), F_OK), 0);
+    EXPECT_EQ(readFile(scratch + "/c.dbf"), "new d");
+  };
+  runUnableToWriteIn(dir.path(), locked, [&] {
+    // Opening a member, and a save into the open directory, which clears
+    // what dead processes left there.
+    gv::platform::completeInterruptedSaves(locked + "/a.dbf");
+    gv::platform::completeInterruptedSaves(open + "/c.shp");
+    ReplacingFile out;
+    if (!out.create(open + "/other.txt") || !out.commit()) ::_exit(3);
+  });
+  unchanged();
+  // A process that may write there completes both.
+  gv::platform::completeInterruptedSaves(locked + "/a.dbf");
+  gv::platform::completeInterruptedSaves(open + "/c.shp");
+  EXPECT_EQ(readFile(locked + "/a.dbf"), "new b");
+  EXPECT_EQ(readFile(open + "/c.shp"), "new c");
+  EXPECT_EQ(readFile(locked + "/c.dbf"), "new d");
+  EXPECT_NE(::access(lockedJournal.c_str(), F_OK), 0);
+  EXPECT_NE(::access(openJournal.c_str(), F_OK), 0);
 }
 
 TEST(ScratchDirectory, GoesWithItsFilesOnASignalAndAfterItsProcess) {

@@ -1,28 +1,11 @@
 // gv SUBCOMMAND ARGS...: see `gv help`.
-#include <signal.h>
-
 #include <cstring>
 
 #include "cli.h"
 #include "gv/platform/com.h"
-#include "gv/platform/file_io.h"
+#include "gv/platform/temporaries_on_signals.h"
 
 namespace {
-
-// Interrupted or terminated, gv removes the temporaries of the saves under
-// way (their targets stay as they were) and ends as the signal would.
-extern "C" void removeTemporariesAndDie(int signal) {
-  gv::platform::removeTemporariesNow();
-  ::signal(signal, SIG_DFL);
-  ::raise(signal);
-}
-
-void removeTemporariesOnSignals() {
-  struct sigaction action {};
-  action.sa_handler = &removeTemporariesAndDie;
-  sigemptyset(&action.sa_mask);
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
-}
 
 int printHelp() {
   std::printf("gv: a geodata toolkit for terrain and hydrology\n\nusage: gv SUBCOMMAND ARGS...\n\n");
@@ -40,7 +23,9 @@ int printHelp() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  removeTemporariesOnSignals();
+  // Interrupted or terminated, gv removes the temporaries of the saves under
+  // way (their targets stay as they were) and ends as the signal would.
+  gv::platform::removeTemporariesOnSignals();
   gv::cli::selectRegistry(argv[0]);
   if (argc < 2) {
     printHelp();

@@ -1,0 +1,25 @@
+#include "gv/platform/temporaries_on_signals.h"
+
+#include <signal.h>
+
+#include "gv/platform/file_io.h"
+
+namespace gv::platform {
+namespace {
+
+extern "C" void removeTemporariesAndDie(int signal) {
+  removeTemporariesNow();
+  ::signal(signal, SIG_DFL);
+  ::raise(signal);
+}
+
+}  // namespace
+
+void removeTemporariesOnSignals() {
+  struct sigaction action {};
+  action.sa_handler = &removeTemporariesAndDie;
+  sigemptyset(&action.sa_mask);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
+}
+
+}  // namespace gv::platform
