@@ -5,7 +5,8 @@
 // and the next save into that directory (stale_temporaries.cpp) does the
 // renames that are still to do, so the set ends up complete and new. A
 // journal without its end mark was cut short before any rename and is only
-// removed.
+// removed. A process that may not write in one of the journal's directories
+// leaves it untouched for one that may, rather than doing some renames.
 #pragma once
 
 #include <string>

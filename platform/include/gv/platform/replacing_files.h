@@ -12,7 +12,9 @@
 // two renames leaves the journal: the next save into that directory (any
 // ReplacingFile::create or ScratchDirectory there) completes the renames,
 // so the set becomes the complete new one; so does the next open of a
-// shapefile or an image there (completeInterruptedSaves).
+// shapefile, a table or an image there (completeInterruptedSaves). Only a
+// process that may write in every directory of the set carries a journal
+// out; any other leaves it, and the files it moves, as they are.
 #pragma once
 
 #include <string>
@@ -40,9 +42,11 @@ struct FileReplacement {
 // False with every target as it was when any step fails.
 GV_PLATFORM_API bool replaceTogether(const std::vector<FileReplacement>& files);
 
-// Completes, in the directory of path, the sets whose journal a process that
-// is gone left (as the next save there would): for opening a file that may
-// belong to such a set. Touches nothing when there is no such journal.
+// Completes, in the directory of path (and, when path is a symbolic link,
+// in the directory it points to), the sets whose journal a process that is
+// gone left (as the next save there would): for opening a file that may
+// belong to such a set. Touches nothing when there is no such journal, or
+// where this process may not write.
 GV_PLATFORM_API void completeInterruptedSaves(const std::string& path);
 
 }  // namespace gv::platform
