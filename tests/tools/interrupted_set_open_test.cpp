@@ -52,28 +52,27 @@ std::string gvOutput(const std::vector<std::string>& args, const std::string& di
   return std::to_string(run.status) + "\n" + run.out + run.err;
 }
 
-std::string tableRows(const std::string& dir) {
-  ComPtr<IgvTable> table;
-  if (FAILED(gv::platform::createInstance("Gvtable.gvTable", table)) || !table) return "no table object";
+// A table or shapefile opened: whether it opened, its records and fields.
+template <class Object>
+std::string openedCounts(const char* progId, const std::string& path, HRESULT (STDMETHODCALLTYPE Object::*records)(LONG*)) {
+  ComPtr<Object> object;
+  if (FAILED(gv::platform::createInstance(progId, object)) || !object) return std::string("no ") + progId;
   VARIANT_BOOL ok = 0;
-  table->Open(Bstr(dir + "/s.dbf").get(), nullptr, &ok);
-  LONG rows = -1, fields = -1;
-  table->get_NumRows(&rows);
-  table->get_NumFields(&fields);
-  table->Close(&ok);
-  return std::to_string(rows) + " rows, " + std::to_string(fields) + " fields";
+  object->Open(Bstr(path).get(), nullptr, &ok);
+  LONG count = -1, fields = -1;
+  (object.get()->*records)(&count);
+  object->get_NumFields(&fields);
+  VARIANT_BOOL closed = 0;
+  object->Close(&closed);
+  return std::to_string(ok) + ": " + std::to_string(count) + " records, " + std::to_string(fields) + " fields";
+}
+
+std::string tableRows(const std::string& dir) {
+  return openedCounts<IgvTable>("Gvtable.gvTable", dir + "/s.dbf", &IgvTable::get_NumRows);
 }
 
 std::string shapefileCounts(const std::string& dir) {
-  ComPtr<IgvShapefile> file;
-  if (FAILED(gv::platform::createInstance("Gvfeature.gvShapefile", file)) || !file) return "no shapefile object";
-  VARIANT_BOOL ok = 0;
-  file->Open(Bstr(dir + "/s.shp").get(), nullptr, &ok);
-  LONG shapes = -1, fields = -1;
-  file->get_NumShapes(&shapes);
-  file->get_NumFields(&fields);
-  file->Close(&ok);
-  return std::to_string(ok) + ": " + std::to_string(shapes) + " shapes, " + std::to_string(fields) + " fields";
+  return openedCounts<IgvShapefile>("Gvfeature.gvShapefile", dir + "/s.shp", &IgvShapefile::get_NumShapes);
 }
 
 std::string imageGeometry(const std::string& dir) {
