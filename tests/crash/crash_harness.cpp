@@ -4,8 +4,8 @@
 // unchanged, and a later save into the directory leaves no temporary of a
 // dead process. A set killed between two of its renames counts as
 // "completed" when its journal makes it the new one, as the next open or
-// save does; anything else is "mixed". One SIGTERM per kind must leave the
-// old or the new set and no temporary of its own. Prints one line per kind;
+// save does; anything else is "mixed". Two SIGTERMs per kind must each leave
+// the old or the new set and no temporary of their own. Prints one line per kind;
 // exits 1 when any check failed.
 //
 //   gv_crash_test [--kills N] [--kinds NAME,NAME...] [--seed S]
@@ -102,20 +102,25 @@ class KindRunner {
       const double fraction = (k % 2 == 0 ? anywhere(random) : nearTheEnd(random)) * 1.05;
       killOnce(counts, SIGKILL, saveSeconds * fraction);
     }
-    {
-      // A catchable signal: gv, and a program saving through the objects
-      // that asks the platform to, removes its temporaries before it ends.
+    // A catchable signal, half-way and near the end (where a set's renames
+    // are, with signals held back): gv, and a program saving through the
+    // objects that asks the platform to, removes its temporaries and ends.
+    std::string sigterms;
+    for (const double fraction : {0.5, 0.95}) {
       Counts term;
-      const pid_t pid = killOnce(term, SIGTERM, saveSeconds * 0.5);
-      counts.sigterm = term.mixed ? "MIXED" : term.old ? "old" : "new";
+      const pid_t pid = killOnce(term, SIGTERM, saveSeconds * fraction);
+      std::string left = term.mixed ? "MIXED" : term.completed ? "SPLIT" : term.old ? "old" : "new";
+      if (term.completed) failed(counts, "a SIGTERM came between two renames of the set");
       counts.inputsChanged += term.inputsChanged;
       for (const Leftover& l : leftoversIn(dir_))
         if (l.owner == pid) {
-          counts.sigterm = "LEFT";
+          left = "LEFT";
           failed(counts, "SIGTERM left " + l.name);
         }
       if (!term.problem.empty()) failed(counts, "SIGTERM: " + term.problem);
+      sigterms += (sigterms.empty() ? "" : ",") + left;
     }
+    counts.sigterm = sigterms;
     // A later save into the directory clears what the kills left.
     writeSet(dir_, kind_.targets, old_);
     if (runToEnd().first != 0) return failed(counts, "the save after the kills failed");
@@ -323,7 +328,7 @@ int main(int argc, char** argv) {
   if (!registerLibraries(root + "/gv.registry") || !makeInputs(inputs, gvPath)) return 1;
 
   std::mt19937 random(options.seed);
-  std::printf("%-22s %6s %5s %5s %10s %6s %12s %9s %11s %15s %8s\n", "kind", "kills", "old", "new", "completed",
+  std::printf("%-22s %6s %5s %5s %10s %6s %12s %9s %11s %15s %9s\n", "kind", "kills", "old", "new", "completed",
               "mixed", "ended-first", "journals", "temps-left", "inputs-changed", "sigterm");
   bool allGood = true;
   int ran = 0;
@@ -333,7 +338,7 @@ int main(int argc, char** argv) {
     ++ran;
     KindRunner runner(kind, root + "/" + kind.name);
     const Counts c = runner.run(options.kills, random);
-    std::printf("%-22s %6d %5d %5d %10d %6d %12d %9d %11d %15d %8s\n", kind.name.c_str(), c.kills, c.old, c.fresh,
+    std::printf("%-22s %6d %5d %5d %10d %6d %12d %9d %11d %15d %9s\n", kind.name.c_str(), c.kills, c.old, c.fresh,
                 c.completed, c.mixed, c.endedFirst, c.journals, c.leftovers, c.inputsChanged, c.sigterm.c_str());
     if (!c.problem.empty()) {
       std::printf("  %s: %s\n", kind.name.c_str(), c.problem.c_str());

@@ -234,6 +234,19 @@ TEST(ReplaceTogether, JournalsThatAreCutShortForeignOrLiveMoveNothing) {
   EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{running, "a", "other.txt", "user"}));
 }
 
+// A set saved through links is replaced, with its journal, where the links
+// point: opening a member by its link completes it there.
+TEST(ReplaceTogether, OpeningThroughALinkCompletesTheSetWhereTheLinkPoints) {
+  TempDir dir;
+  const std::string data = dir.file("data");
+  ASSERT_EQ(::mkdir(data.c_str(), 0755), 0);
+  leaveInterruptedSet(data, {{"a.shp", "old a", "new a"}, {"a.dbf", "old b", "new b"}}, 1);
+  ASSERT_EQ(::symlink("data/a.dbf", dir.file("a.dbf").c_str()), 0);
+  gv::platform::completeInterruptedSaves(dir.file("a.dbf"));
+  EXPECT_EQ(readFile(data + "/a.dbf"), "new b");
+  EXPECT_EQ(namesIn(data).size(), 3u) << "a.shp, a.dbf and the scratch directory, no journal";
+}
+
 // Runs step in a child that may not write in readOnly (but may in the rest
 // of root): as root, the child becomes nobody, who owns everything under
 // root but readOnly itself for the step; otherwise readOnly is made 0555.
