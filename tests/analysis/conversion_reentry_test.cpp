@@ -283,7 +283,7 @@ TEST_F(ConversionReentryTest, CallbacksDuringShapeToShapeZ) {
   conversion_->ShapeToShapeZ(input.get(), g.get(), nullptr, out.put());
   EXPECT_TRUE(ran);
   EXPECT_FALSE(out);
-  EXPECT_NE(lastError(conversion_.get()), 0);
+  EXPECT_EQ(lastError(conversion_.get()), 205);  // the damaged record's
   ASSERT_TRUE(innerResult);
   EXPECT_EQ(shapes(innerResult.get()), 2);
   ComPtr<IgvShape> first;
@@ -346,6 +346,7 @@ TEST_F(ConversionReentryTest, TheMembersThroughInvokeWithArgumentsOfTheWrongKind
       {"no grid", {dispatch(points.get())}, DISP_E_PARAMNOTOPTIONAL, C::kRefused, 0},
       {"an empty shapefile", {empty, dispatch(g.get())}, S_OK, C::kNull, 2},
       {"a null grid", {dispatch(points.get()), null}, S_OK, C::kNull, 2},
+      {"a null shapefile pointer", {dispatch(nullptr), dispatch(g.get())}, S_OK, C::kNull, 2},
       {"a null grid by reference", {dispatch(points.get()), nullByRef}, S_OK, C::kNull, 2},
       {"a grid by reference", {dispatch(points.get()), gridByRef}, S_OK, C::kObject, 0},
       {"the arguments swapped", {dispatch(g.get()), dispatch(points.get())}, DISP_E_TYPEMISMATCH, C::kRefused, 0},
@@ -359,6 +360,7 @@ TEST_F(ConversionReentryTest, TheMembersThroughInvokeWithArgumentsOfTheWrongKind
       {"no type", {dispatch(t.get())}, DISP_E_PARAMNOTOPTIONAL, C::kRefused, 0},
       {"no surface", {empty, i4(gvSHP_POINT)}, S_OK, C::kNull, 2},
       {"a null surface", {null, i4(gvSHP_POINT)}, S_OK, C::kNull, 2},
+      {"a null surface pointer", {dispatch(nullptr), i4(gvSHP_POLYGON)}, S_OK, C::kNull, 2},
       {"a grid as surface", {dispatch(g.get()), i4(gvSHP_POINT)}, DISP_E_TYPEMISMATCH, C::kRefused, 0},
       {"a type by name", {dispatch(t.get()), text("polygon", keep)}, DISP_E_TYPEMISMATCH, C::kRefused, 0},
       {"a type as text", {dispatch(t.get()), text("5", keep)}, S_OK, C::kObject, 0},

@@ -297,6 +297,7 @@ TEST_F(TinObjectTest, EveryMemberThroughInvokeWithArgumentsOfTheWrongKind) {
        {text(missingFile.c_str(), keep), nullByRef}, S_OK, 12},
       {"CreateNew of no grid", u"CreateNew", DISPATCH_METHOD, {empty, r8(0)}, S_OK, 2},
       {"CreateNew of a null grid", u"CreateNew", DISPATCH_METHOD, {null, r8(0)}, S_OK, 2},
+      {"CreateNew of a null grid pointer", u"CreateNew", DISPATCH_METHOD, {dispatch(nullptr), r8(0)}, S_OK, 2},
       {"CreateNew of a null grid by reference", u"CreateNew", DISPATCH_METHOD, {nullByRef, r8(0)}, S_OK, 2},
       {"CreateNew of a shapefile", u"CreateNew", DISPATCH_METHOD, {dispatch(shapefile.get()), r8(0)},
        DISP_E_TYPEMISMATCH, 0},
