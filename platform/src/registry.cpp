@@ -17,6 +17,7 @@
 #include <mutex>
 #include <new>
 #include <string>
+#include <unordered_map>
 
 namespace gv::platform::registry {
 namespace {
@@ -42,12 +43,37 @@ bool sameName(std::string_view a, std::string_view b) {
   return true;
 }
 
+// Case-blind hashing to go with sameName.
+struct NameHash {
+  std::size_t operator()(std::string_view name) const noexcept {
+    std::size_t h = 14695981039346656037ull;
+    for (char c : name) {
+      unsigned char x = static_cast<unsigned char>(c);
+      if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
+      h = (h ^ x) * 1099511628211ull;
+    }
+    return h;
+  }
+};
+struct SameName {
+  bool operator()(std::string_view a, std::string_view b) const noexcept { return sameName(a, b); }
+};
+
 struct Key {
   std::string name;
   std::vector<std::pair<std::string, std::string>> values;
-  std::vector<std::unique_ptr<Key>> children;
+  std::vector<std::unique_ptr<Key>> children;  // in the order they were made
+  // Children by name once there are more than a few (CLSID holds one per
+  // registered class: searched in a row, reading a file of n classes took
+  // n^2 / 2 comparisons). The names it holds are the children's own.
+  std::unique_ptr<std::unordered_map<std::string_view, Key*, NameHash, SameName>> byName;
+  static constexpr std::size_t kIndexedFrom = 16;
 
   Key* child(std::string_view childName) const {
+    if (byName) {
+      const auto it = byName->find(childName);
+      return it == byName->end() ? nullptr : it->second;
+    }
     for (const auto& c : children)
       if (sameName(c->name, childName)) return c.get();
     return nullptr;
@@ -55,8 +81,16 @@ struct Key {
   Key& childOrCreate(std::string_view childName) {
     if (Key* c = child(childName)) return *c;
     children.push_back(std::make_unique<Key>());
-    children.back()->name = std::string(childName);
-    return *children.back();
+    Key& made = *children.back();
+    made.name = std::string(childName);
+    if (byName) {
+      byName->emplace(made.name, &made);
+    } else if (children.size() >= kIndexedFrom) {
+      byName = std::make_unique<std::unordered_map<std::string_view, Key*, NameHash, SameName>>();
+      byName->reserve(children.size() * 2);
+      for (const auto& c : children) byName->emplace(c->name, c.get());
+    }
+    return made;
   }
   void setValue(std::string_view valueName, std::string_view value) {
     for (auto& [n, v] : values)
@@ -67,8 +101,11 @@ struct Key {
     values.emplace_back(std::string(valueName), std::string(value));
   }
   void removeChild(std::string_view childName) {
+    const Key* gone = child(childName);
+    if (!gone) return;
+    if (byName) byName->erase(gone->name);
     for (auto it = children.begin(); it != children.end(); ++it)
-      if (sameName((*it)->name, childName)) {
+      if (it->get() == gone) {
         children.erase(it);
         return;
       }
@@ -222,17 +259,10 @@ std::mutex gMutex;
 std::string gSelectedFile;
 
 struct Cache {
-  std::string path;
-  bool present = false;
-  struct stat info {};
+  FileIdentity identity;
   std::shared_ptr<const Tree> tree;
 };
 Cache gCache;
-
-bool sameFileState(const struct stat& a, const struct stat& b) {
-  return a.st_ino == b.st_ino && a.st_dev == b.st_dev && a.st_size == b.st_size &&
-         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
-}
 
 std::string currentPathLocked() {
   if (const char* env = std::getenv("GV_REGISTRY"); env && *env) return env;
@@ -314,21 +344,32 @@ HRESULT refusal(FileState state, const std::string& path, const std::string& why
   }
 }
 
+FileIdentity identityLocked() {
+  FileIdentity identity;
+  identity.path = currentPathLocked();
+  struct stat info {};
+  if (::stat(identity.path.c_str(), &info) != 0) return identity;
+  const auto ns = [](const struct timespec& t) {
+    return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+  };
+  identity.present = true;
+  identity.device = static_cast<std::uint64_t>(info.st_dev);
+  identity.inode = static_cast<std::uint64_t>(info.st_ino);
+  identity.size = static_cast<std::int64_t>(info.st_size);
+  identity.modified = ns(info.st_mtim);
+  identity.changed = ns(info.st_ctim);
+  return identity;
+}
+
 // The tree as the file holds it now; reparsed only when the file changed.
 std::shared_ptr<const Tree> snapshot() {
   std::lock_guard lock(gMutex);
-  const std::string path = currentPathLocked();
-  struct stat info {};
-  const bool present = ::stat(path.c_str(), &info) == 0;
-  if (gCache.tree && gCache.path == path && gCache.present == present &&
-      (!present || sameFileState(gCache.info, info)))
-    return gCache.tree;
+  FileIdentity identity = identityLocked();
+  if (gCache.tree && gCache.identity == identity) return gCache.tree;
   // A file that cannot be read or is not a registry holds no entries.
   auto tree = std::make_shared<Tree>();
-  if (present) readRegistry(path, *tree);
-  gCache.path = path;
-  gCache.present = present;
-  gCache.info = info;
+  if (identity.present) readRegistry(identity.path, *tree);
+  gCache.identity = std::move(identity);
   gCache.tree = tree;
   return tree;
 }
@@ -382,6 +423,11 @@ class TreeEditor final : public Editor {
 std::string filePath() {
   std::lock_guard lock(gMutex);
   return currentPathLocked();
+}
+
+FileIdentity fileIdentity() {
+  std::lock_guard lock(gMutex);
+  return identityLocked();
 }
 
 void useRegistryFile(const std::string& path) {

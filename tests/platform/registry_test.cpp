@@ -72,6 +72,40 @@ TEST(Registry, DeleteTreeRemovesEverythingBelowOnly) {
   EXPECT_EQ(registry::getValue(kClasses, "CLSID\\{B}"), "b");
 }
 
+TEST(Registry, AKeyWithManySubkeysKeepsTheirCaseRulesOrderAndRemovals) {
+  // Enough subkeys that a key finds them by name rather than in a row; the
+  // file written in between is read back through the same lookups.
+  ScopedRegistry scoped;
+  constexpr int kCount = 100;
+  const auto name = [](int i) { return "Sub" + std::to_string(i) + "Key"; };
+  registry::update([&](registry::Editor& e) {
+    for (int i = 0; i < kCount; ++i) e.setValue(kClasses, "Many\\" + name(i), "", std::to_string(i));
+    e.setValue(kClasses, "many\\SUB7KEY", "", "seven again");  // the same key, other case
+  });
+  registry::update([&](registry::Editor& e) {
+    e.deleteTree(kClasses, "MANY\\sub50key");
+    e.setValue(kClasses, "Many\\" + name(50), "", "back, last");
+    e.deleteTree(kClasses, "Many\\sub3KEY");
+  });
+  std::vector<std::string> expected;
+  for (int i = 0; i < kCount; ++i)
+    if (i != 3 && i != 50) expected.push_back(name(i));
+  expected.push_back(name(50));
+  EXPECT_EQ(registry::subkeys(kClasses, "Many"), expected);
+  EXPECT_EQ(registry::getValue(kClasses, "MANY\\SUB7KEY"), "seven again");
+  EXPECT_EQ(registry::getValue(kClasses, "many\\sub50key"), "back, last");
+  EXPECT_EQ(registry::getValue(kClasses, "Many\\Sub99Key"), "99");
+  EXPECT_FALSE(registry::keyExists(kClasses, "Many\\Sub3Key"));
+  EXPECT_FALSE(registry::keyExists(kClasses, "Many\\Sub100Key"));
+  // Written once per key, whatever case the lines of a file use.
+  const std::string text = readFile(scoped.file());
+  EXPECT_EQ(text.find("\\Sub7Key]"), text.rfind("\\Sub7Key]"));
+  writeFile(scoped.file(), text + "[HKEY_CLASSES_ROOT\\MANY\\SUB8KEY]\n\"Also\"=\"merged\"\n");
+  EXPECT_EQ(registry::getValue(kClasses, "Many\\Sub8Key"), "8");
+  EXPECT_EQ(registry::getValue(kClasses, "Many\\Sub8Key", "also"), "merged");
+  EXPECT_EQ(registry::subkeys(kClasses, "Many").size(), expected.size());
+}
+
 TEST(Registry, DamagedLinesLoseOnlyThemselves) {
   ScopedRegistry scoped;
   writeFile(scoped.file(),

@@ -16,6 +16,7 @@
 // each other's changes and readers never see half a file.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -33,6 +34,20 @@ GV_PLATFORM_API std::string filePath();
 // Selects a file when $GV_REGISTRY is unset (the command-line client points
 // this at the registry beside it in a build tree).
 GV_PLATFORM_API void useRegistryFile(const std::string& path);
+
+// The registry file in effect as it is now: its path and, when it exists,
+// its device, inode, size and modification and change times (ns). Every
+// write replaces the file, so while the identity stays equal the entries
+// do too: what a caller derived from them may be kept until it differs.
+struct FileIdentity {
+  std::string path;
+  bool present = false;
+  std::uint64_t device = 0, inode = 0;
+  std::int64_t size = 0, modified = 0, changed = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+// One stat of the file.
+GV_PLATFORM_API FileIdentity fileIdentity();
 
 GV_PLATFORM_API bool keyExists(Root root, std::string_view key);
 // name "" is the key's default value. std::nullopt when the key or value is absent.
