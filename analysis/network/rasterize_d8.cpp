@@ -3,6 +3,7 @@
 // segment is sampled 30 times per cell length into a path of cells (a
 // cell met again cuts the loop out of the path), and every cell the
 // segment crosses for long enough gets the code of the cell before it.
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <limits>
@@ -11,6 +12,7 @@
 #include "gv/frame/object_progress.h"
 #include "gv/typelib/gvanalysis_dispatch.h"
 #include "network/network_object.h"
+#include "objects/row_companion_choice.h"
 
 namespace gv::analysis::network {
 
@@ -39,9 +41,64 @@ VARIANT shortValue(SHORT value) {
   return v;
 }
 
+// Where ProjToCell puts a point, worked out from the grid's header once
+// instead of in a call per sample (thirty per cell length): the very
+// operations of the grid's rule in the same order, so every sample lands in
+// the cell the call gives. With GV_CELL_BY_CELL=1 the grid is asked instead.
+class CellPlacement {
+ public:
+  explicit CellPlacement(IgvGrid* grid) : grid_(grid) {
+    ComPtr<IgvHeader> header;
+    if (gv::analysis::objects::rowCompanionsWanted() && SUCCEEDED(grid->get_Header(header.put())) && header) {
+      LONG rows = 0;
+      header->get_dX(&dx_);
+      header->get_dY(&dy_);
+      header->get_XllCenter(&xll_);
+      header->get_YllCenter(&yll_);
+      header->get_NumberRows(&rows);
+      rows_ = static_cast<double>(rows);
+      fromHeader_ = true;
+    }
+  }
+
+  void locate(double x, double y, LONG& column, LONG& row) const {
+    if (!fromHeader_) {
+      column = 0;
+      row = 0;
+      grid_->ProjToCell(x, y, &column, &row);
+      return;
+    }
+    if (dx_ == 0.0 || dy_ == 0.0) {  // the grid leaves the outputs at 0
+      column = 0;
+      row = 0;
+      return;
+    }
+    column = asLong(std::round((x - xll_) / dx_));
+    row = asLong(rows_ - std::round((y - yll_) / dy_) - 1.0);
+  }
+
+ private:
+  // The grid's conversion: saturated to 64 bits (NaN as the least), then
+  // clamped to a LONG.
+  static LONG asLong(double v) {
+    long wide = 0;
+    if (!(v >= static_cast<double>(std::numeric_limits<long>::min())))
+      wide = std::numeric_limits<long>::min();
+    else if (v >= static_cast<double>(std::numeric_limits<long>::max()))
+      wide = std::numeric_limits<long>::max();
+    else
+      wide = static_cast<long>(v);
+    return static_cast<LONG>(std::clamp<long>(wide, std::numeric_limits<LONG>::min(), std::numeric_limits<LONG>::max()));
+  }
+
+  IgvGrid* grid_;
+  bool fromHeader_ = false;
+  double dx_ = 0, dy_ = 0, xll_ = 0, yll_ = 0, rows_ = 0;
+};
+
 class Burner {
  public:
-  Burner(IgvGrid* grid, double c) : grid_(grid), c_(c), s_(c / 30), h_(c / 2 - c / 30) {}
+  Burner(IgvGrid* grid, double c) : grid_(grid), cells_(grid), c_(c), s_(c / 30), h_(c / 2 - c / 30) {}
 
   void burn(const std::vector<Point3>& points) {
     if (points.empty()) return;
@@ -60,9 +117,9 @@ class Burner {
   static bool same(const PathEntry& a, const PathEntry& b) {
     return a.row == b.row && a.column == b.column;
   }
-  PathEntry cellOf(double x, double y, double length) {
+  PathEntry cellOf(double x, double y, double length) const {
     LONG column = 0, row = 0;
-    grid_->ProjToCell(x, y, &column, &row);
+    cells_.locate(x, y, column, row);
     return {row, column, length};
   }
 
@@ -133,6 +190,7 @@ class Burner {
   }
 
   IgvGrid* grid_;
+  const CellPlacement cells_;
   double c_, s_, h_;
   std::vector<PathEntry> path_;
 };

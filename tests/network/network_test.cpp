@@ -124,6 +124,54 @@ class NetworkTest : public ::testing::Test {
     return net;
   }
 
+  // The network of tests/data/analysis/NAME.shp (opened into `in`), built
+  // with tolerance 1 from an outlet at an end in the largest group of
+  // segments whose ends meet within 1, a free end (touched by no other
+  // segment) where it has one.
+  ComPtr<IgvShpNetwork> realNetwork(const char* name, ComPtr<IgvShapefile>& in) {
+    in = make<IgvShapefile>("Gvfeature.gvShapefile");
+    Bstr path(std::string(GV_TEST_DATA_DIR) + "/analysis/" + name + ".shp");
+    VARIANT_BOOL ok = VARIANT_FALSE;
+    in->Open(path.get(), nullptr, &ok);
+    EXPECT_TRUE(ok);
+    LONG count = 0;
+    in->get_NumShapes(&count);
+    std::vector<XY> ends;
+    std::vector<long> lastIndex;
+    for (long i = 0; i < count; ++i) {
+      ComPtr<IgvShape> s;
+      in->get_Shape(i, s.put());
+      LONG n = 0;
+      s->get_NumPoints(&n);
+      ends.push_back(point(in.get(), i, 0));
+      ends.push_back(point(in.get(), i, n - 1));
+      lastIndex.push_back(n - 1);
+    }
+    auto meet = [](XY a, XY b) { return std::fabs(a.x - b.x) <= 1.0 && std::fabs(a.y - b.y) <= 1.0; };
+    std::vector<long> group(count);
+    for (long i = 0; i < count; ++i) group[i] = i;
+    auto root = [&](long i) {
+      while (group[i] != i) i = group[i] = group[group[i]];
+      return i;
+    };
+    for (std::size_t a = 0; a < ends.size(); ++a)
+      for (std::size_t b = a + 1; b < ends.size(); ++b)
+        if (a / 2 != b / 2 && meet(ends[a], ends[b])) group[root(a / 2)] = root(b / 2);
+    std::vector<long> members(count, 0);
+    for (long i = 0; i < count; ++i) ++members[root(i)];
+    long outlet = 0, lastPoint = 0, best = -1;
+    for (std::size_t a = 0; a < ends.size(); ++a) {
+      bool free = true;
+      for (std::size_t b = 0; b < ends.size() && free; ++b)
+        if (a / 2 != b / 2 && meet(ends[a], ends[b])) free = false;
+      const long i = static_cast<long>(a / 2);
+      const long score = 2 * members[root(i)] + (free ? 1 : 0);
+      if (score > best) best = score, outlet = i, lastPoint = a % 2 ? lastIndex[i] : 0;
+    }
+    LONG ambiguous = -1;
+    return build(in.get(), outlet, lastPoint, 1.0, ambiguous);
+  }
+
   ScopedRegistry registry_{
       {GV_ANALYSIS_LIBRARY, GV_FEATURE_LIBRARY, GV_TABLE_LIBRARY, GV_RASTER_LIBRARY}};
 };
@@ -549,51 +597,11 @@ TEST_F(NetworkTest, RealNetworksBuildSaveAndReopen) {
   TempDir dir;
   for (const char* name : {"concord_streams", "eberly_net"}) {
     SCOPED_TRACE(name);
-    auto in = make<IgvShapefile>("Gvfeature.gvShapefile");
-    Bstr path(std::string(GV_TEST_DATA_DIR) + "/analysis/" + name + ".shp");
-    VARIANT_BOOL ok = VARIANT_FALSE;
-    in->Open(path.get(), nullptr, &ok);
-    ASSERT_TRUE(ok);
-    // The outlet: an end in the largest group of segments whose ends meet
-    // within 1, a free end (touched by no other segment) where it has one.
-    LONG count = 0;
-    in->get_NumShapes(&count);
-    std::vector<XY> ends;
-    std::vector<long> lastIndex;
-    for (long i = 0; i < count; ++i) {
-      ComPtr<IgvShape> s;
-      in->get_Shape(i, s.put());
-      LONG n = 0;
-      s->get_NumPoints(&n);
-      ends.push_back(point(in.get(), i, 0));
-      ends.push_back(point(in.get(), i, n - 1));
-      lastIndex.push_back(n - 1);
-    }
-    auto meet = [](XY a, XY b) { return std::fabs(a.x - b.x) <= 1.0 && std::fabs(a.y - b.y) <= 1.0; };
-    std::vector<long> group(count);
-    for (long i = 0; i < count; ++i) group[i] = i;
-    auto root = [&](long i) {
-      while (group[i] != i) i = group[i] = group[group[i]];
-      return i;
-    };
-    for (std::size_t a = 0; a < ends.size(); ++a)
-      for (std::size_t b = a + 1; b < ends.size(); ++b)
-        if (a / 2 != b / 2 && meet(ends[a], ends[b])) group[root(a / 2)] = root(b / 2);
-    std::vector<long> members(count, 0);
-    for (long i = 0; i < count; ++i) ++members[root(i)];
-    long outlet = 0, lastPoint = 0, best = -1;
-    for (std::size_t a = 0; a < ends.size(); ++a) {
-      bool free = true;
-      for (std::size_t b = 0; b < ends.size() && free; ++b)
-        if (a / 2 != b / 2 && meet(ends[a], ends[b])) free = false;
-      const long i = static_cast<long>(a / 2);
-      const long score = 2 * members[root(i)] + (free ? 1 : 0);
-      if (score > best) best = score, outlet = i, lastPoint = a % 2 ? lastIndex[i] : 0;
-    }
-    LONG ambiguous = -1;
-    auto net = build(in.get(), outlet, lastPoint, 1.0, ambiguous);
+    ComPtr<IgvShapefile> in;
+    auto net = realNetwork(name, in);
     ASSERT_EQ(lastError(net.get()), 0);
-    std::printf("%s: %ld segments, %ld in the network\n", name, static_cast<long>(count), size(net.get()));
+    VARIANT_BOOL ok = VARIANT_FALSE;
+    std::printf("%s: %ld segments, %ld in the network\n", name, numShapes(in.get()), size(net.get()));
     const long built = size(net.get());
     EXPECT_GT(built, 1);
     auto sf = networkShapefile(net.get());
@@ -710,6 +718,68 @@ TEST_F(D8Test, LoopsAreCutOutAndTributariesKeepTheirParentsJoiningCell) {
       for (std::size_t col = 0; col < c.rows[r].size(); ++col)
         EXPECT_EQ(cell(grid.get(), static_cast<long>(col), static_cast<long>(r)), c.rows[r][col])
             << "row " << r << " column " << col;
+  }
+}
+
+// The cells worked out from the header are the ones the grid's ProjToCell
+// gives (GV_CELL_BY_CELL=1 asks it for every sample): samples on cell
+// edges, points outside the grid, cells of unequal sides and real networks
+// burn the same grid cell for cell both ways.
+TEST_F(D8Test, CellsFromTheHeaderAreTheGridsOwn) {
+  struct Case {
+    const char* what;
+    std::vector<Line> shapes;     // or a network from tests/data
+    const char* network = nullptr;
+    double cell = 30;             // network bounds; 0: the header below
+    double dx = 0, dy = 0, xll = 0, yll = 0;
+    long cols = 0, rows = 0;
+  } cases[] = {
+      // Every vertex and many samples sit exactly on a cell edge (halves).
+      {"edges", {{{15, 15}, {75, 15}, {75, 75}, {15, 75}, {45, 45}, {105, 15}, {105, 105}}}},
+      {"steep and shallow", {{{0, 0}, {1, 90}, {91, 91}, {181, 92.5}, {240, 0.5}}}},
+      // Lines leave the grid on every side; cells 30 by 20, samples at 20/30.
+      {"outside an uneven grid", {{{-50, -30}, {40, 20}, {200, 40}, {90, 100}}}, nullptr, 0, 30, 20, 10.5, -3.25, 5, 4},
+      {"concord_streams", {}, "concord_streams", 30},
+      {"eberly_net", {}, "eberly_net", 7.5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ComPtr<IgvShapefile> in;
+    ComPtr<IgvShpNetwork> net;
+    if (c.network) {
+      net = realNetwork(c.network, in);
+    } else {
+      in = lines(c.shapes);
+      LONG ambiguous = 0;
+      net = build(in.get(), 0, 0, 0.1, ambiguous);
+    }
+    ASSERT_EQ(lastError(net.get()), 0);
+    auto h = make<IgvHeader>("Gvraster.gvHeader");
+    h->put_dX(c.dx);
+    h->put_dY(c.dy);
+    h->put_XllCenter(c.xll);
+    h->put_YllCenter(c.yll);
+    h->put_NumberCols(c.cols);
+    h->put_NumberRows(c.rows);
+    std::vector<long> burnt[2];
+    for (bool cellByCell : {false, true}) {
+      if (cellByCell) setenv("GV_CELL_BY_CELL", "1", 1);
+      ComPtr<IgvGrid> grid;
+      net->RasterizeD8(c.cell > 0 ? VARIANT_TRUE : VARIANT_FALSE, h.get(), c.cell, nullptr, grid.put());
+      unsetenv("GV_CELL_BY_CELL");
+      ASSERT_TRUE(grid) << lastError(net.get());
+      const long cols = header(grid.get(), true), rows = header(grid.get(), false);
+      for (long r = 0; r < rows; ++r)
+        for (long col = 0; col < cols; ++col) burnt[cellByCell].push_back(cell(grid.get(), col, r));
+    }
+    EXPECT_EQ(burnt[0].size(), burnt[1].size());
+    long coded = 0, different = 0;
+    for (std::size_t i = 0; i < burnt[0].size() && i < burnt[1].size(); ++i) {
+      coded += burnt[0][i] != -1;
+      different += burnt[0][i] != burnt[1][i];
+    }
+    EXPECT_EQ(different, 0) << "of " << burnt[0].size() << " cells";
+    EXPECT_GT(coded, 3);  // something was burnt
   }
 }
 
