@@ -27,7 +27,7 @@ struct PathEntry {
   double length;
 };
 
-// Nearest integer, halves upward.
+// Nearest integer, halves upward (-0.5 to 0), as the grid places points.
 double roundHalfUp(double v) {
   const double up = std::ceil(v);
   return up - v > 0.5 ? std::floor(v) : up;
@@ -73,8 +73,8 @@ class CellPlacement {
       row = 0;
       return;
     }
-    column = asLong(std::round((x - xll_) / dx_));
-    row = asLong(rows_ - std::round((y - yll_) / dy_) - 1.0);
+    column = asLong(roundHalfUp((x - xll_) / dx_));
+    row = asLong(rows_ - roundHalfUp((y - yll_) / dy_) - 1.0);
   }
 
  private:

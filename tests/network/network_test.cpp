@@ -737,7 +737,7 @@ TEST_F(D8Test, CellsFromTheHeaderAreTheGridsOwn) {
       // Every vertex and many samples sit exactly on a cell edge (halves).
       {"edges", {{{15, 15}, {75, 15}, {75, 75}, {15, 75}, {45, 45}, {105, 15}, {105, 105}}}},
       // Along a row's edge, then a column's, from a point half a cell west
-      // of the first centre: every sample is a half, rounded away from 0.
+      // of the first centre: every sample is a half, rounded upward.
       {"along edges", {{{-15, 15}, {75, 15}, {75, 165}}}, nullptr, 0, 30, 30, 0, 0, 6, 6},
       {"steep and shallow", {{{0, 0}, {1, 90}, {91, 91}, {181, 92.5}, {240, 0.5}}}},
       // Lines leave the grid on every side; cells 30 by 20, samples at 20/30.
