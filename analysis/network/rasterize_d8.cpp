@@ -7,6 +7,7 @@
 #include <cmath>
 #include <deque>
 #include <limits>
+#include <utility>
 
 #include "d8/d8_code.h"
 #include "gv/frame/object_progress.h"
@@ -61,6 +62,13 @@ class CellPlacement {
     }
   }
 
+  // True when cells come from the header and every finite or infinite
+  // coordinate gets one in order (no NaN on the way).
+  bool placesInOrder() const {
+    return fromHeader_ && std::isfinite(dx_) && std::isfinite(dy_) && dx_ > 0 && dy_ > 0 &&
+           std::isfinite(xll_) && std::isfinite(yll_);
+  }
+
   void locate(double x, double y, LONG& column, LONG& row) const {
     if (!fromHeader_) {
       column = 0;
@@ -88,7 +96,8 @@ class CellPlacement {
       wide = std::numeric_limits<long>::max();
     else
       wide = static_cast<long>(v);
-    return static_cast<LONG>(std::clamp<long>(wide, std::numeric_limits<LONG>::min(), std::numeric_limits<LONG>::max()));
+    return static_cast<LONG>(
+        std::clamp<long>(wide, std::numeric_limits<LONG>::min(), std::numeric_limits<LONG>::max()));
   }
 
   IgvGrid* grid_;
@@ -139,25 +148,67 @@ class Burner {
     path_.push_back(cell);
   }
 
+  // Samples a step at t = 0, s, 2s, ... while t < limit; the coordinate
+  // that moves by a whole sample is v = v0, v0 + sv, ... (each the sum of
+  // the one before and sv, as a plain loop has them) and pointAt(v) is the
+  // sample's (x, y). Within a step both coordinates move one way (each is
+  // the previous plus a constant, or a constant times and plus one of
+  // those, and rounding keeps the order), so the cells' columns and rows do
+  // too: when the sample before a run and the run's last one are in the
+  // same cell, the whole run is, and it only adds its lengths. With `runs`
+  // such runs are taken whole; any other run goes sample by sample.
+  template <class PointAt>
+  void sampleAlong(double v, double sv, double limit, bool runs, PointAt pointAt) {
+    constexpr int kRun = 8;
+    for (double t = 0; t < limit;) {
+      if (!runs || t == 0) {  // the first sample has none before it in this step
+        sample(pointAt(v));
+        t += s_;
+        v += sv;
+        continue;
+      }
+      double runT = t, runV = v, lastV = v;
+      int n = 0;
+      for (; n < kRun && runT < limit; ++n) {
+        lastV = runV;
+        runT += s_;
+        runV += sv;
+      }
+      const auto [x, y] = pointAt(lastV);
+      if (same(path_.back(), cellOf(x, y, s_))) {
+        for (int k = 0; k < n; ++k) path_.back().length += s_;
+      } else {
+        double w = v;
+        for (int k = 0; k < n; ++k, w += sv) sample(pointAt(w));
+      }
+      t = runT;
+      v = runV;
+    }
+  }
+  void sample(std::pair<double, double> at) { sample(at.first, at.second); }
+
   void sampleStep(const Point3& a, const Point3& b) {
     const double dx = b.x - a.x, dy = b.y - a.y;
     // A step to or from a point at infinity lies in no cell, and sampling it
     // would never end.
     if (!std::isfinite(dx) || !std::isfinite(dy)) return;
     const double sx = dx > 0 ? s_ : -s_, sy = dy > 0 ? s_ : -s_;
+    // Runs need cells that follow the coordinates in order: a finite header
+    // and line, where no sample's cell comes from a NaN.
+    const bool runs = cells_.placesInOrder();
     if (dx == 0) {
-      double y = a.y;
-      for (double t = 0; t < std::fabs(dy); t += s_, y += sy) sample(a.x, y);
+      const double x = a.x;
+      sampleAlong(a.y, sy, std::fabs(dy), runs, [x](double y) { return std::pair{x, y}; });
       return;
     }
     const double m = dy / dx, intercept = a.y - m * a.x;
-    if (std::fabs(dx) <= std::fabs(dy)) {
-      double y = a.y;
-      for (double t = 0; t < std::fabs(dy); t += s_, y += sy) sample((y - intercept) / m, y);
-    } else {
-      double x = a.x;
-      for (double t = 0; t < std::fabs(dx); t += s_, x += sx) sample(x, m * x + intercept);
-    }
+    const bool lineRuns = runs && std::isfinite(m) && std::isfinite(intercept);
+    if (std::fabs(dx) <= std::fabs(dy))
+      sampleAlong(a.y, sy, std::fabs(dy), lineRuns,
+                  [m, intercept](double y) { return std::pair{(y - intercept) / m, y}; });
+    else
+      sampleAlong(a.x, sx, std::fabs(dx), lineRuns,
+                  [m, intercept](double x) { return std::pair{x, m * x + intercept}; });
   }
 
   void write() {
