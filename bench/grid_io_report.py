@@ -56,7 +56,7 @@ def main():
     gv, data = sys.argv[1], sys.argv[2]
     sides = [int(s) for s in sys.argv[3:]] or [4000]
     runs = int(os.environ.get("GV_BENCH_RUNS", "3"))
-    cores = os.cpu_count() or 1
+    cores = len(os.sched_getaffinity(0)) or 1  # what gv's worker threads count
     thread_counts = [int(t) for t in os.environ.get("GV_BENCH_THREADS", f"1 2 {cores}").split()]
     gdal = "gdal_translate"
     verdicts = []

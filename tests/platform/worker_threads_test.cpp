@@ -3,6 +3,7 @@
 // several threads at once share the pool, and a child of fork gets threads
 // of its own.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -82,6 +83,36 @@ TEST(WorkerThreads, RunsFromSeveralThreadsAtOnceEachGetEveryChunk) {
   }
   for (std::thread& t : clients) t.join();
   EXPECT_EQ(good.load(), 8);
+}
+
+// One thread per core the process may run on, unless $GV_THREADS says
+// otherwise; checked in a child, whose cores can be narrowed without
+// touching the test process.
+TEST(WorkerThreads, OnePerAllowedCoreOrAsGvThreadsSays) {
+  cpu_set_t all;
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  int first = -1;
+  for (int cpu = 0; cpu < CPU_SETSIZE && first < 0; ++cpu)
+    if (CPU_ISSET(cpu, &all)) first = cpu;
+  ASSERT_GE(first, 0);
+  const pid_t child = ::fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    ::unsetenv("GV_THREADS");
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    if (sched_setaffinity(0, sizeof one, &one) != 0) ::_exit(2);
+    if (workerThreads() != 1) ::_exit(3);
+    ::setenv("GV_THREADS", "6", 1);
+    if (workerThreads() != 6) ::_exit(4);
+    ::setenv("GV_THREADS", "0", 1);  // no count: the cores again
+    ::_exit(workerThreads() == 1 ? 0 : 5);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 // The parent's pool threads do not exist in a child of fork: a run there

@@ -1,10 +1,12 @@
 // Work spread over threads for one operation (a grid read or write, a scan
-// of cells): how many threads to use, one per core or $GV_THREADS (1 turns
-// the threads off), and a run of chunks on them. Workers never call a
+// of cells): how many threads to use, one per core the process may run on
+// or $GV_THREADS (1 turns the threads off), and a run of chunks on them. Workers never call a
 // client: progress and every callback stay on the calling thread. The
 // threads are the process's own, started on first use and kept parked
 // between operations (src/worker_pool.cpp).
 #pragma once
+
+#include <sched.h>
 
 #include <atomic>
 #include <cstddef>
@@ -30,8 +32,15 @@ inline unsigned workerThreads() {
     const long n = std::strtol(text, &end, 10);
     if (end != text && *end == '\0' && n >= 1) return static_cast<unsigned>(n > 256 ? 256 : n);
   }
+  // The cores this process may run on (taskset, a container's cpuset), not
+  // all the machine has: threads beyond them only take turns.
+  cpu_set_t allowed;
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+    const int cores = CPU_COUNT(&allowed);
+    if (cores >= 1) return static_cast<unsigned>(cores > 256 ? 256 : cores);
+  }
   const unsigned cores = std::thread::hardware_concurrency();
-  return cores == 0 ? 1 : cores;
+  return cores == 0 ? 1 : (cores > 256 ? 256 : cores);
 }
 
 enum class ChunkRun { done, failed, stopped };
