@@ -17,6 +17,12 @@ int fail(long code, const std::string& message) {
   return kExitFailure;
 }
 
+int failWithTableCode(long code, const std::string& detail) {
+  std::string message(gv::typelib::errorText(code));
+  if (!detail.empty()) message += ": " + detail;
+  return fail(code, message);
+}
+
 int failPlain(const std::string& message) {
   std::fprintf(stderr, "gv: error: %s\n", message.c_str());
   return kExitFailure;
@@ -30,10 +36,9 @@ int usage(const Command& command, const std::string& problem) {
 
 int checkInput(const std::string& path) {
   struct stat info {};
-  const std::string_view couldntOpen = gv::typelib::errorText(gv::typelib::kCouldntOpenFile);
-  if (::stat(path.c_str(), &info) != 0) return fail(gv::typelib::kCouldntOpenFile, std::string(couldntOpen));
+  if (::stat(path.c_str(), &info) != 0) return failWithTableCode(gv::typelib::kCouldntOpenFile);
   if (S_ISREG(info.st_mode) || S_ISDIR(info.st_mode)) return 0;
-  return fail(gv::typelib::kCouldntOpenFile, std::string(couldntOpen) + ": " + path + ": is not a regular file");
+  return failWithTableCode(gv::typelib::kCouldntOpenFile, path + ": is not a regular file");
 }
 
 const Command& commandNamed(const char* name) {

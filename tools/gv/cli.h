@@ -28,6 +28,9 @@ const std::vector<Command>& commands();
 
 // "gv: error CODE: MESSAGE" on standard error; returns kExitFailure.
 int fail(long code, const std::string& message);
+// "gv: error CODE: TEXT" with the error table's text for code, and
+// ": detail" after it when detail is given; returns kExitFailure.
+int failWithTableCode(long code, const std::string& detail = {});
 // A failure without a code of the error table (a missing library, say).
 int failPlain(const std::string& message);
 // "gv: usage: gv SYNOPSIS" on standard error; returns kExitUsage.

@@ -24,19 +24,7 @@ constexpr const char* kLibraries = "libgvanalysis.so";
 // Opens an input grid: binary grids disk-based (their cells are read a row
 // at a time, so inputs take no memory of their own), others in memory.
 ComPtr<IgvGrid> openGrid(const std::string& path, Reporter& reporter, bool diskBinary) {
-  if (checkInput(path) != kExitOk) return nullptr;
-  ComPtr<IgvGrid> grid = newGrid();
-  if (!grid) return nullptr;
-  Bstr name(path);
-  const VARIANT_BOOL inRam = diskBinary && gridFormatOfName(path) == "binary" ? 0 : -1;
-  VARIANT_BOOL ok = 0;
-  grid->Open(name.get(), gvUnknown, inRam, gvUseExtension, &reporter, &ok);
-  if (!ok) {
-    reporter.finishBar();
-    failOpen(grid.get(), path);
-    return nullptr;
-  }
-  return grid;
+  return openGridOrFail(path, reporter, !(diskBinary && gridFormatOfName(path) == "binary"));
 }
 
 int saveGrid(IgvGrid* grid, const std::string& path, Reporter& reporter) {

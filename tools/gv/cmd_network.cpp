@@ -16,6 +16,7 @@
 #include "gv/platform/bstr.h"
 #include "gv/typelib/gvanalysis.h"
 #include "gv/typelib/gvraster.h"
+#include "grid_client.h"
 #include "shapefile_client.h"
 #include "shapefile_replace.h"
 
@@ -48,7 +49,9 @@ bool ambiguityRule(const std::string& name, gvAmbiguityResolution& rule) {
   return false;
 }
 
-ComPtr<IgvShpNetwork> newNetwork() { return createOrFail<IgvShpNetwork>("Gvanalysis.gvShpNetwork"); }
+ComPtr<IgvShpNetwork> newNetwork() {
+  return createOrFail<IgvShpNetwork>("Gvanalysis.gvShpNetwork", "libgvanalysis.so");
+}
 
 // The network's recorded failure as the error line, or 0 when it has none.
 int failedNetwork(IgvShpNetwork* network) {
@@ -252,13 +255,7 @@ int runD8(const Args& args) {
   ComPtr<IgvHeader> header;
   ComPtr<IgvGrid> like;
   if (haveLike) {
-    if (checkInput(likeText) != kExitOk) return kExitFailure;
-    if (!(like = createOrFail<IgvGrid>("Gvraster.gvGrid"))) return kExitFailure;
-    Bstr likeName(likeText);
-    VARIANT_BOOL ok = VARIANT_FALSE;
-    like->Open(likeName.get(), gvUnknown, VARIANT_TRUE, gvUseExtension, &reporter, &ok);
-    reporter.finishBar();
-    if (!ok) return failWithObjectText(like.get(), lastErrorCode(like.get()));
+    if (!(like = openGridOrFail(likeText, reporter))) return kExitFailure;
     like->get_Header(header.put());
   }
   ComPtr<IgvGrid> grid;

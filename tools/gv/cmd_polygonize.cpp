@@ -11,30 +11,9 @@
 #include "gv/typelib/gvanalysis.h"
 
 namespace gv::cli {
-namespace {
 
-using gv::platform::Bstr;
 using gv::platform::ComPtr;
 
-// The grid at path, opened; null after printing why.
-ComPtr<IgvGrid> openGrid(const std::string& path, IgvCallback* reporter) {
-  if (!pathExists(path)) {
-    failWithTableCode(kCouldntOpenFile);
-    return nullptr;
-  }
-  ComPtr<IgvGrid> grid = newGrid();
-  if (!grid) return nullptr;
-  Bstr name(path);
-  VARIANT_BOOL ok = 0;
-  grid->Open(name.get(), gvUnknown, -1, gvUseExtension, reporter, &ok);
-  if (!ok) {
-    failOpen(grid.get(), path);
-    return nullptr;
-  }
-  return grid;
-}
-
-}  // namespace
 
 int runPolygonize(const Args& args) {
   const Command& self = commandNamed("polygonize");
@@ -54,14 +33,14 @@ int runPolygonize(const Args& args) {
     return failWithTableCode(gv::typelib::kInvalidFileExtension);
 
   Reporter reporter(progressLines);
-  ComPtr<IgvGrid> grid = openGrid(gridPath, &reporter);
+  ComPtr<IgvGrid> grid = openGridOrFail(gridPath, reporter);
   if (!grid) return kExitFailure;
   ComPtr<IgvGrid> connection;
-  if (connectionGiven && !(connection = openGrid(connectionPath, &reporter))) return kExitFailure;
+  if (connectionGiven && !(connection = openGridOrFail(connectionPath, reporter))) return kExitFailure;
 
-  ComPtr<IgvConversion> conversion;
-  if (FAILED(gv::platform::createInstance("Gvanalysis.gvConversion", conversion)) || !conversion)
-    return failPlain("cannot create Gvanalysis.gvConversion; register the gv libraries with `gv register`");
+  ComPtr<IgvConversion> conversion =
+      createOrFail<IgvConversion>("Gvanalysis.gvConversion", "libgvanalysis.so, libgvfeature.so and libgvtable.so");
+  if (!conversion) return kExitFailure;
   ComPtr<IgvShapefile> shapes;
   conversion->GridToShapefile(grid.get(), connection.get(), &reporter, shapes.put());
   reporter.finishBar();

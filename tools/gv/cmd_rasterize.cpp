@@ -12,6 +12,7 @@
 #include "cli.h"
 #include "object_client.h"
 #include "grid_client.h"
+#include "shapefile_client.h"
 #include "number_options.h"
 #include "gv/typelib/error_codes.h"
 #include "gv/typelib/gvanalysis.h"
@@ -28,11 +29,6 @@ bool wholeFromText(const std::string& text, long low, long high, long& out) {
   errno = 0;
   out = std::strtol(text.c_str(), &end, 10);
   return end && *end == '\0' && errno == 0 && out >= low && out <= high;
-}
-
-template <class I>
-ComPtr<I> create(const char* progId) {
-  return createOrFail<I>(progId, "the gv libraries");
 }
 
 }  // namespace
@@ -75,15 +71,11 @@ int runRasterize(const Args& args) {
   if (gridFormatOfName(outPath) != "ascii" && gridFormatOfName(outPath) != "binary")
     return failWithTableCode(kUnsupportedFileExtension);
 
+  Reporter reporter(false);
   ComPtr<IgvHeader> header;
   if (likeGiven) {
-    if (!pathExists(like)) return failWithTableCode(kCouldntOpenFile);
-    ComPtr<IgvGrid> model = newGrid();
+    ComPtr<IgvGrid> model = openGridOrFail(like, reporter);
     if (!model) return kExitFailure;
-    Bstr likeName(like);
-    VARIANT_BOOL ok = 0;
-    model->Open(likeName.get(), gvUnknown, -1, gvUseExtension, nullptr, &ok);
-    if (!ok) return failOpen(model.get(), like);
     model->get_Header(header.put());
     if (!header) return failFrom(model.get());
   } else {
@@ -94,7 +86,7 @@ int runRasterize(const Args& args) {
     if (!wholeCount(cols.number) || !wholeCount(rows.number))
       return usage(self, "--cols and --rows need whole numbers of 1 or more");
     if (cellsize.number <= 0) return usage(self, "--cellsize needs a number greater than 0");
-    header = create<IgvHeader>("Gvraster.gvHeader");
+    header = createOrFail<IgvHeader>("Gvraster.gvHeader", "libgvraster.so");
     if (!header) return kExitFailure;
     header->put_NumberCols(static_cast<LONG>(cols.number));
     header->put_NumberRows(static_cast<LONG>(rows.number));
@@ -118,16 +110,15 @@ int runRasterize(const Args& args) {
     header->put_NodataValue(cell);
   }
 
-  if (!pathExists(inPath)) return failWithTableCode(kCouldntOpenFile);
-  ComPtr<IgvShapefile> shapes = create<IgvShapefile>("Gvfeature.gvShapefile");
+  if (checkInput(inPath) != kExitOk) return kExitFailure;
+  ComPtr<IgvShapefile> shapes = newShapefile();
   if (!shapes) return kExitFailure;
-  Reporter reporter(false);
   Bstr inName(inPath);
   VARIANT_BOOL ok = 0;
   shapes->Open(inName.get(), &reporter, &ok);
   if (!ok) return failFromObject(shapes.get(), "opening the shapefile");
 
-  ComPtr<IgvConversion> conversion = create<IgvConversion>("Gvanalysis.gvConversion");
+  ComPtr<IgvConversion> conversion = createOrFail<IgvConversion>("Gvanalysis.gvConversion", "libgvanalysis.so");
   if (!conversion) return kExitFailure;
   conversion->put_GlobalCallback(&reporter);
   ComPtr<IgvGrid> grid;
@@ -138,7 +129,7 @@ int runRasterize(const Args& args) {
   conversion->put_GlobalCallback(nullptr);
   if (!grid || code != 0) {
     if (code == 0) return failPlain("ShapefileToGrid failed without an error code");
-    return fail(code, std::string(gv::typelib::errorText(code)));
+    return failWithObjectText(conversion.get(), code);
   }
   Bstr outName(outPath);
   grid->Save(outName.get(), gvUseExtension, &reporter, &ok);

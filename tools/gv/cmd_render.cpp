@@ -132,10 +132,8 @@ ComPtr<IgvColorInfo> makeScheme(IgvGrid* grid, const Options& o) {
   if (o.ambientGiven) scheme->put_AmbientIntensity(o.ambient);
   if (o.lightGiven) scheme->put_LightSourceIntensity(o.light);
   if (o.noDataGiven) scheme->put_NoDataColor(o.noData);
-  LONG code = 0;
-  scheme->get_LastErrorCode(&code);
-  if (code != 0) {
-    fail(code, std::string(gv::typelib::errorText(code)));
+  if (const LONG code = lastErrorCode(scheme.get()); code != 0) {
+    failWithObjectText(scheme.get(), code);
     return nullptr;
   }
   return scheme;
@@ -180,17 +178,9 @@ int runRender(const Args& args) {
   const std::string& outPath = rest[1];
   if (demPath.empty() || outPath.empty()) return usage(self, "DEM and OUT must not be empty");
 
-  if (!pathExists(demPath)) return failWithTableCode(gv::typelib::kCouldntOpenFile);
-  ComPtr<IgvGrid> grid = newGrid();
-  if (!grid) return kExitFailure;
   Reporter reporter(o.progressLines);
-  Bstr demName(demPath);
-  VARIANT_BOOL ok = 0;
-  grid->Open(demName.get(), gvUnknown, -1, gvUseExtension, &reporter, &ok);
-  if (!ok) {
-    reporter.finishBar();
-    return failFrom(grid.get());
-  }
+  ComPtr<IgvGrid> grid = openGridOrFail(demPath, reporter);
+  if (!grid) return kExitFailure;
 
   ComPtr<IgvColorInfo> scheme = makeScheme(grid.get(), o);
   if (!scheme) return kExitFailure;
@@ -202,6 +192,7 @@ int runRender(const Args& args) {
     reporter.finishBar();
     return failFromObject(conversion.get(), "GridToImage");
   }
+  VARIANT_BOOL ok = 0;
   grid->Close(&ok);
 
   Bstr outName(outPath);

@@ -8,6 +8,7 @@
 
 #include "cli.h"
 #include "gv/platform/variant.h"
+#include "object_client.h"
 #include "shapefile_client.h"
 
 namespace gv::cli {
@@ -46,16 +47,14 @@ int runSelect(const Args& args) {
   Reporter reporter(false);
   ComPtr<IgvShapefile> shapefile = openShapefile(rest[0], reporter);
   if (!shapefile) return kExitFailure;
-  ComPtr<IgvBoundBox> query;
-  if (FAILED(gv::platform::createInstance("Gvfeature.gvBoundBox", query)) || !query)
-    return failPlain("cannot create Gvfeature.gvBoundBox");
+  ComPtr<IgvBoundBox> query = createOrFail<IgvBoundBox>("Gvfeature.gvBoundBox", "libgvfeature.so");
+  if (!query) return kExitFailure;
   query->SetBounds(box[0], box[1], 0, box[2], box[3], 0);
 
   gv::platform::Variant result;
   VARIANT_BOOL any = 0;
   shapefile->SelectShapes(query.get(), tolerance, inclusion ? gvINCLUSION : gvINTERSECTION, result.get(), &any);
-  LONG code = 0;
-  shapefile->get_LastErrorCode(&code);
+  const LONG code = lastErrorCode(shapefile.get());
   const VARIANT& v = *result.get();
   if (v.vt == (VT_ARRAY | VT_I4) && v.parray) {
     void* data = nullptr;
@@ -65,12 +64,7 @@ int runSelect(const Args& args) {
     SafeArrayUnaccessData(v.parray);
   }
   std::fflush(stdout);
-  if (code != 0) {
-    gv::platform::Bstr text;
-    shapefile->get_ErrorMsg(code, text.out());
-    return fail(code, text.utf8());
-  }
-  return kExitOk;
+  return code != 0 ? failWithObjectText(shapefile.get(), code) : kExitOk;
 }
 
 }  // namespace gv::cli

@@ -50,7 +50,7 @@ bool indexFromText(const std::string& text, long& out) {
 // their targets as one set.
 int writeShape(IgvShape* shape, const std::string& outPath, Reporter& reporter) {
   gv::platform::ScratchDirectory scratch(outPath);
-  if (scratch.path().empty()) return fail(gv::typelib::kCouldntCreateFile, std::string(gv::typelib::errorText(gv::typelib::kCouldntCreateFile)));
+  if (scratch.path().empty()) return failWithTableCode(gv::typelib::kCouldntCreateFile);
   const std::string scratchShp = scratch.file("out.shp");
   ComPtr<IgvShapefile> file = createOrFail<IgvShapefile>("Gvfeature.gvShapefile", kLibraries);
   ComPtr<IgvField> field = createOrFail<IgvField>("Gvtable.gvField", kLibraries);
@@ -84,8 +84,7 @@ ComPtr<IgvShape> shapeOf(IgvShapefile* file, long index, const std::string& path
   LONG count = 0;
   file->get_NumShapes(&count);
   if (index >= count) {
-    fail(gv::typelib::kIndexOutOfBounds, std::string(gv::typelib::errorText(gv::typelib::kIndexOutOfBounds)) +
-                                             ": " + path + " has " + std::to_string(count) + " shapes");
+    failWithTableCode(gv::typelib::kIndexOutOfBounds, path + " has " + std::to_string(count) + " shapes");
     return nullptr;
   }
   ComPtr<IgvShape> shape;

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "cli.h"
+#include "object_client.h"
 #include "gv/raster/grid_format.h"
 
 namespace gv::cli {
@@ -12,37 +13,12 @@ using gv::platform::ComPtr;
 
 namespace {
 constexpr const char* kGridProgId = "Gvraster.gvGrid";
+constexpr const char* kGridOperation = "the grid operation";
 }  // namespace
 
-ComPtr<IgvGrid> newGrid() {
-  ComPtr<IgvGrid> grid;
-  const HRESULT hr = gv::platform::createInstance(kGridProgId, grid);
-  if (FAILED(hr) || !grid) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hr));
-    failPlain(std::string("cannot create ") + kGridProgId + " (" + text +
-              "); register libgvraster.so with `gv register`");
-    return nullptr;
-  }
-  return grid;
-}
+ComPtr<IgvGrid> newGrid() { return createOrFail<IgvGrid>(kGridProgId, "libgvraster.so"); }
 
-int failWithCode(IgvGrid* grid, long code) {
-  Bstr text;
-  grid->get_ErrorMsg(static_cast<LONG>(code), text.out());
-  return fail(code, text.utf8());
-}
-
-int failWithTableCode(long code) { return fail(code, std::string(gv::typelib::errorText(code))); }
-
-int failFrom(IgvGrid* grid) {
-  LONG code = 0;
-  grid->get_LastErrorCode(&code);
-  // A failure the object left no code for (a helper object it could not
-  // create, say) is still a failure, never "error 0: No Error".
-  if (code == 0) return failPlain("the grid operation failed without an error code");
-  return failWithCode(grid, code);
-}
+int failFrom(IgvGrid* grid) { return failFromObject(grid, kGridOperation); }
 
 namespace {
 
@@ -91,14 +67,28 @@ int failOpen(IgvGrid* grid, const std::string& path) {
     const bool noLayer = code == gv::typelib::kInvalidDataType || code == gv::typelib::kInvalidGridFileType ||
                          code == gv::typelib::kEsriDllNotInitialized || code == gv::typelib::kEsriLayerOpenFailed;
     if (noLayer && !looksLikeEsriGrid(path))
-      return fail(gv::typelib::kCouldntOpenFile,
-                  std::string(gv::typelib::errorText(gv::typelib::kCouldntOpenFile)) + ": " + path + ": is a directory");
+      return failWithTableCode(gv::typelib::kCouldntOpenFile, path + ": is a directory");
     if (noLayer && !esriGridsUsable()) code = gv::typelib::kEsriDllNotInitialized;
   }
-  if (code == 0) return failPlain("the grid operation failed without an error code");
-  const int status = fail(code, std::string(gv::typelib::errorText(code)));
+  if (code == 0) return failPlain(std::string(kGridOperation) + " failed without an error code");
+  const int status = failWithTableCode(code);
   if (const char* detail = detailOf(code)) std::fprintf(stderr, "gv: %s\n", detail);
   return status;
+}
+
+ComPtr<IgvGrid> openGridOrFail(const std::string& path, Reporter& reporter, bool inRam) {
+  if (checkInput(path) != kExitOk) return nullptr;
+  ComPtr<IgvGrid> grid = newGrid();
+  if (!grid) return nullptr;
+  Bstr name(path);
+  VARIANT_BOOL ok = 0;
+  grid->Open(name.get(), gvUnknown, inRam ? -1 : 0, gvUseExtension, &reporter, &ok);
+  reporter.finishBar();
+  if (!ok) {
+    failOpen(grid.get(), path);
+    return nullptr;
+  }
+  return grid;
 }
 
 const char* dataTypeName(gvDataType type) {

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "cli.h"
 #include "gv/platform/com.h"
 #include "gv/typelib/error_codes.h"
 #include "gv/typelib/gvraster.h"
@@ -15,16 +16,13 @@ namespace gv::cli {
 // (not registered, library missing).
 gv::platform::ComPtr<IgvGrid> newGrid();
 
-// "gv: error CODE: MESSAGE" with the grid's LastErrorCode and the table's
-// text for it, from the object itself; returns kExitFailure.
+// "gv: error CODE: MESSAGE" with the grid's LastErrorCode and its text for
+// it (failFromObject); returns kExitFailure.
 int failFrom(IgvGrid* grid);
-// The error line for a code the client found itself (a file that is not
-// there), with the table's text. The codes are the system's one table
-// (gv/typelib/error_codes.h).
+// The codes the grid subcommands find themselves (a file that is not
+// there), for failWithTableCode (cli.h).
 using gv::typelib::kCouldntOpenFile;
 using gv::typelib::kUnsupportedFileExtension;
-int failWithCode(IgvGrid* grid, long code);
-int failWithTableCode(long code);
 
 // "short", "long", "float", "double"; "unknown" for anything else.
 const char* dataTypeName(gvDataType type);
@@ -42,6 +40,13 @@ bool pathExists(const std::string& path);
 // range, and decimals whose shortest text reads back the same from the
 // nearest float. Never wider than current, the grid's own type.
 gvDataType smallestExactType(IgvGrid* grid, gvDataType current);
+
+class Reporter;
+
+// The grid at path opened (in memory, or disk-based when inRam is false),
+// reporting to reporter; null after printing the error line (checkInput's,
+// or failOpen's).
+gv::platform::ComPtr<IgvGrid> openGridOrFail(const std::string& path, Reporter& reporter, bool inRam = true);
 
 // "gv: error CODE: MESSAGE" for a failed Open of path, with one line of
 // detail where the table's text alone would mislead, and 12 "is a

@@ -4,30 +4,15 @@
 
 #include "cli.h"
 #include "file_kinds.h"
+#include "object_client.h"
 
 namespace gv::cli {
 
-using gv::platform::Bstr;
 using gv::platform::ComPtr;
 
-ComPtr<IgvImage> newImage() {
-  ComPtr<IgvImage> image;
-  const HRESULT hr = gv::platform::createInstance("Gvpicture.gvImage", image);
-  if (FAILED(hr) || !image) {
-    failPlain("cannot create Gvpicture.gvImage (is libgvpicture registered? see gv register)");
-    return nullptr;
-  }
-  return image;
-}
+ComPtr<IgvImage> newImage() { return createOrFail<IgvImage>("Gvpicture.gvImage", "libgvpicture.so"); }
 
-int failFromImage(IgvImage* image) {
-  LONG code = 0;
-  image->get_LastErrorCode(&code);
-  if (code == 0) return failPlain("the image operation failed without an error code");
-  Bstr text;
-  image->get_ErrorMsg(code, text.out());
-  return fail(code, text.utf8());
-}
+int failFromImage(IgvImage* image) { return failFromObject(image, "the image operation"); }
 
 // A name whose extension (after the last '.' of the file name, any case)
 // is one an image opens by: bmp, gif, ppm.

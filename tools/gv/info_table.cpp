@@ -7,6 +7,7 @@
 
 #include "description.h"
 #include "file_kinds.h"
+#include "object_client.h"
 #include "gv/platform/com.h"
 #include "gv/typelib/gvtable.h"
 
@@ -28,14 +29,7 @@ const char* typeName(gvFieldType type) {
   }
 }
 
-int failFrom(IgvTable* table) {
-  LONG code = 0;
-  table->get_LastErrorCode(&code);
-  if (code == 0) return failPlain("the table operation failed without an error code");
-  Bstr text;
-  table->get_ErrorMsg(code, text.out());
-  return fail(code, text.utf8());
-}
+int failFrom(IgvTable* table) { return failFromObject(table, "the table operation"); }
 
 }  // namespace
 
@@ -44,14 +38,8 @@ bool claimsTable(const std::string& path) {
 }
 
 int describeTable(const std::string& path, bool json, bool progressLines) {
-  ComPtr<IgvTable> table;
-  const HRESULT hr = gv::platform::createInstance(kTableProgId, table);
-  if (FAILED(hr) || !table) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hr));
-    return failPlain(std::string("cannot create ") + kTableProgId + " (" + text +
-                     "); register libgvtable.so with `gv register`");
-  }
+  ComPtr<IgvTable> table = createOrFail<IgvTable>(kTableProgId, "libgvtable.so");
+  if (!table) return kExitFailure;
   Reporter reporter(progressLines);
   VARIANT_BOOL opened = 0;
   table->Open(Bstr(path).get(), &reporter, &opened);

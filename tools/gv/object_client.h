@@ -3,6 +3,7 @@
 // recorded failure into the error line.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 #include "cli.h"
@@ -12,17 +13,23 @@
 
 namespace gv::cli {
 
-// The object, or null after printing "cannot create PROGID; register
-// LIBRARIES with `gv register`" (just "cannot create PROGID" without
-// libraries).
+// The line printed when a class cannot be created: "cannot create PROGID
+// (0xHRESULT); register LIBRARIES with `gv register`".
+inline std::string cannotCreate(const char* progId, HRESULT hr, const char* libraries) {
+  char code[16];
+  std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(hr));
+  return std::string("cannot create ") + progId + " (" + code + "); register " + libraries + " with `gv register`";
+}
+
+// The object, or null after printing cannotCreate's line. libraries names
+// every library the object needs ("libgvraster.so").
 template <class I>
-gv::platform::ComPtr<I> createOrFail(const char* progId, const char* libraries = nullptr) {
+gv::platform::ComPtr<I> createOrFail(const char* progId, const char* libraries) {
   gv::platform::ComPtr<I> object;
-  const HRESULT hr = gv::platform::createInstance(progId, object);
-  if (FAILED(hr) || !object) {
-    std::string problem = std::string("cannot create ") + progId;
-    if (libraries) problem += std::string("; register ") + libraries + " with `gv register`";
-    failPlain(problem);
+  HRESULT hr = gv::platform::createInstance(progId, object);
+  if (SUCCEEDED(hr) && !object) hr = E_NOINTERFACE;
+  if (FAILED(hr)) {
+    failPlain(cannotCreate(progId, hr, libraries));
     return nullptr;
   }
   return object;
@@ -36,15 +43,6 @@ LONG lastErrorCode(I* object) {
   return code;
 }
 
-// The object's LastErrorCode as "gv: error CODE: MESSAGE"; a failure that left
-// no code still fails, naming what failed.
-template <class I>
-int failFromObject(I* object, const char* what) {
-  const LONG code = lastErrorCode(object);
-  if (code == 0) return failPlain(std::string(what) + " failed without an error code");
-  return fail(code, std::string(gv::typelib::errorText(code)));
-}
-
 // "gv: error CODE: MESSAGE" with the object's own text for code (its
 // ErrorMsg); returns kExitFailure.
 template <class I>
@@ -52,6 +50,16 @@ int failWithObjectText(I* object, LONG code) {
   gv::platform::Bstr text;
   object->get_ErrorMsg(code, text.out());
   return fail(code, text.utf8());
+}
+
+// The object's LastErrorCode as "gv: error CODE: MESSAGE"; a failure that
+// left no code (a helper object it could not create, say) still fails,
+// naming what failed, never as "error 0: No Error".
+template <class I>
+int failFromObject(I* object, const char* what) {
+  const LONG code = lastErrorCode(object);
+  if (code == 0) return failPlain(std::string(what) + " failed without an error code");
+  return failWithObjectText(object, code);
 }
 
 }  // namespace gv::cli

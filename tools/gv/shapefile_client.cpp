@@ -4,6 +4,7 @@
 
 #include "cli.h"
 #include "file_kinds.h"
+#include "object_client.h"
 
 namespace gv::cli {
 
@@ -14,18 +15,7 @@ namespace {
 constexpr const char* kShapefileProgId = "Gvfeature.gvShapefile";
 }
 
-ComPtr<IgvShapefile> newShapefile() {
-  ComPtr<IgvShapefile> shapefile;
-  const HRESULT hr = gv::platform::createInstance(kShapefileProgId, shapefile);
-  if (FAILED(hr) || !shapefile) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hr));
-    failPlain(std::string("cannot create ") + kShapefileProgId + " (" + text +
-              "); register libgvfeature.so with `gv register`");
-    return nullptr;
-  }
-  return shapefile;
-}
+ComPtr<IgvShapefile> newShapefile() { return createOrFail<IgvShapefile>(kShapefileProgId, "libgvfeature.so"); }
 
 ComPtr<IgvShapefile> openShapefile(const std::string& path, Reporter& reporter) {
   ComPtr<IgvShapefile> shapefile = newShapefile();
@@ -41,14 +31,7 @@ ComPtr<IgvShapefile> openShapefile(const std::string& path, Reporter& reporter) 
   return shapefile;
 }
 
-int failFrom(IgvShapefile* shapefile) {
-  LONG code = 0;
-  shapefile->get_LastErrorCode(&code);
-  if (code == 0) return failPlain("the shapefile operation failed without an error code");
-  Bstr text;
-  shapefile->get_ErrorMsg(code, text.out());
-  return fail(code, text.utf8());
-}
+int failFrom(IgvShapefile* shapefile) { return failFromObject(shapefile, "the shapefile operation"); }
 
 // Paths ending in .shp (any case) are shapefiles.
 bool claimsShapefile(const std::string& path) {

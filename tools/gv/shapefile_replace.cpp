@@ -28,14 +28,13 @@ int replaceShapefileFiles(const std::string& writtenShp, const std::string& outS
     // A table's code page file is there only when the table has one.
     if (std::string(ext) != ".cpg" || ::access((from + ext).c_str(), F_OK) == 0) set.push_back({from + ext, to + ext});
   if (gv::platform::replaceTogether(set)) return kExitOk;
-  return fail(gv::typelib::kCouldntCreateFile,
-              std::string(gv::typelib::errorText(gv::typelib::kCouldntCreateFile)) + ": " + outShp);
+  return failWithTableCode(gv::typelib::kCouldntCreateFile, outShp);
 }
 
 int saveShapefileOver(IgvShapefile* shapes, const std::string& outShp, Reporter& reporter) {
   gv::platform::ScratchDirectory scratch(outShp);
   if (scratch.path().empty())
-    return fail(gv::typelib::kCouldntCreateFile, std::string(gv::typelib::errorText(gv::typelib::kCouldntCreateFile)));
+    return failWithTableCode(gv::typelib::kCouldntCreateFile);
   const std::string written = scratch.file("out.shp");
   gv::platform::Bstr name(written);
   VARIANT_BOOL ok = 0;
