@@ -2,6 +2,15 @@
 
 namespace gv::cli {
 
+std::string takeValueOption(Args& args, const std::string& option, std::string& value, bool& given) {
+  bool missing = false;
+  given = takeOption(args, option, value, missing);
+  if (missing) return option + " needs a value";
+  std::string again;
+  if (given && (takeOption(args, option, again, missing) || missing)) return option + " is given twice";
+  return {};
+}
+
 std::string unknownOption(const Args& rest) {
   for (const std::string& arg : rest)
     if (arg.rfind("--", 0) == 0) return "unknown option " + arg;
@@ -16,6 +25,12 @@ std::string argumentCount(const Args& rest, std::size_t count, const std::string
 std::string onlyArguments(const Args& rest, std::size_t count, const std::string& fewer) {
   std::string problem = unknownOption(rest);
   return problem.empty() ? argumentCount(rest, count, fewer) : problem;
+}
+
+std::string noneEmpty(const Args& rest, const std::string& names) {
+  for (const std::string& arg : rest)
+    if (arg.empty()) return names + " must not be empty";
+  return {};
 }
 
 }  // namespace gv::cli

@@ -1,6 +1,6 @@
-// The checks of the plain arguments that are left once a subcommand has
-// taken its options out: each gives the problem for usage(), or "" when
-// the arguments pass.
+// The checks of a subcommand's arguments: its options taken out, then the
+// plain arguments left. Each gives the problem for usage(), or "" when the
+// arguments pass.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +9,12 @@
 #include "cli.h"
 
 namespace gv::cli {
+
+// Takes "--option VALUE" (or --option=VALUE) out of args, given telling
+// whether it was there. "" when it was absent or had a value; otherwise,
+// for usage(), "--option needs a value" (the last argument) or "--option
+// is given twice".
+std::string takeValueOption(Args& args, const std::string& option, std::string& value, bool& given);
 
 // "unknown option --x" for the first argument left that starts with "--".
 std::string unknownOption(const Args& rest);
@@ -19,5 +25,10 @@ std::string argumentCount(const Args& rest, std::size_t count, const std::string
 
 // Both checks, options first.
 std::string onlyArguments(const Args& rest, std::size_t count, const std::string& fewer);
+
+// "NAMES must not be empty" when an argument of rest is "" (a name that
+// would open or replace nothing); names lists them as the synopsis does
+// ("GRID and OUT").
+std::string noneEmpty(const Args& rest, const std::string& names);
 
 }  // namespace gv::cli

@@ -2,6 +2,7 @@
 // programmatic identifier, class identifier and library.
 #include <algorithm>
 
+#include "argument_checks.h"
 #include "cli.h"
 #include "gv/platform/registry.h"
 
@@ -13,7 +14,7 @@ int runClasses(const Args& args) {
   bool json = false;
   Args rest = args;
   json = takeFlag(rest, "--json");
-  if (!rest.empty()) return usage(commandNamed("classes"), "unexpected argument " + rest.front());
+  if (std::string problem = onlyArguments(rest, 0, ""); !problem.empty()) return usage(commandNamed("classes"), problem);
 
   struct Row {
     std::string progId, clsid, library, description;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <string>
 
+#include "argument_checks.h"
 #include "cli.h"
 #include "file_kinds.h"
 #include "grid_client.h"
@@ -50,11 +51,11 @@ int runConvert(const Args& args) {
       names.push_back(rest[i]);
     }
   }
-  if (names.size() != 2) return usage(self, names.size() < 2 ? "expected IN and OUT" : "too many arguments");
+  std::string problem = argumentCount(names, 2, "expected IN and OUT");
+  if (problem.empty()) problem = noneEmpty(names, "IN and OUT");
+  if (!problem.empty()) return usage(self, problem);
   job.in = names[0];
   job.out = names[1];
-  if (job.in.empty()) return usage(self, "IN is an empty name");
-  if (job.out.empty()) return usage(self, "OUT is an empty name");
 
   if (const int status = checkInput(job.in)) return status;
   for (const Kind& kind : kKinds)

@@ -2,6 +2,8 @@
 // library driven as a script drives them. Every output is written by the
 // grid's Save, which replaces a file only with complete new content.
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "argument_checks.h"
@@ -63,8 +65,7 @@ int runMerge(const Args& args) {
   const bool progressLines = takeFlag(rest, "--progress");
   if (std::string problem = unknownOption(rest); !problem.empty()) return usage(self, problem);
   if (rest.size() < 2) return usage(self, "expected OUT and at least one IN");
-  for (const std::string& arg : rest)
-    if (arg.empty()) return usage(self, "OUT and IN must not be empty");
+  if (std::string problem = noneEmpty(rest, "OUT and IN"); !problem.empty()) return usage(self, problem);
   const std::string& outPath = rest[0];
   if (gridFormatOfName(outPath) != "ascii" && gridFormatOfName(outPath) != "binary")
     return failWithTableCode(kUnsupportedFileExtension);
@@ -104,16 +105,18 @@ int runReplace(const Args& args) {
   const Command& self = commandNamed("replace");
   Args rest = args;
   const bool progressLines = takeFlag(rest, "--progress");
-  std::string outPath;
-  bool missing = false;
-  bool outGiven = takeOption(rest, "-o", outPath, missing) || takeOption(rest, "--output", outPath, missing);
-  if (missing) return usage(self, "-o needs a file name");
-  if (std::string problem = onlyArguments(rest, 3, "expected GRID, OLD and NEW"); !problem.empty())
-    return usage(self, problem);
+  std::string outPath, longPath;
+  bool outGiven = false, longGiven = false;
   double oldValue = 0, newValue = 0;
-  if (!numberFromText(rest[1], oldValue)) return usage(self, "OLD must be a number, not '" + rest[1] + "'");
-  if (!numberFromText(rest[2], newValue)) return usage(self, "NEW must be a number, not '" + rest[2] + "'");
-  if (rest[0].empty() || (outGiven && outPath.empty())) return usage(self, "GRID and OUT must not be empty");
+  std::string problem = takeValueOption(rest, "-o", outPath, outGiven);
+  if (problem.empty()) problem = takeValueOption(rest, "--output", longPath, longGiven);
+  if (problem.empty() && outGiven && longGiven) problem = "-o is given twice";
+  if (problem.empty() && longGiven) std::tie(outGiven, outPath) = std::pair{true, longPath};
+  if (problem.empty()) problem = onlyArguments(rest, 3, "expected GRID, OLD and NEW");
+  if (problem.empty()) problem = numberArgument("OLD", rest[1], oldValue);
+  if (problem.empty()) problem = numberArgument("NEW", rest[2], newValue);
+  if (problem.empty() && (rest[0].empty() || (outGiven && outPath.empty()))) problem = "GRID and OUT must not be empty";
+  if (!problem.empty()) return usage(self, problem);
   if (!outGiven) outPath = rest[0];
 
   gv::platform::Variant oldV = gv::platform::Variant::fromDouble(oldValue);
@@ -128,9 +131,9 @@ int runFill(const Args& args) {
   const Command& self = commandNamed("fill");
   Args rest = args;
   const bool progressLines = takeFlag(rest, "--progress");
-  if (std::string problem = onlyArguments(rest, 2, "expected GRID and OUT"); !problem.empty())
-    return usage(self, problem);
-  if (rest[0].empty() || rest[1].empty()) return usage(self, "GRID and OUT must not be empty");
+  std::string problem = onlyArguments(rest, 2, "expected GRID and OUT");
+  if (problem.empty()) problem = noneEmpty(rest, "GRID and OUT");
+  if (!problem.empty()) return usage(self, problem);
 
   return changeAndSave(rest[0], rest[1], progressLines, "GridInterpolateNoData",
                        [](IgvGeneric* generic, IgvGrid** grid, IgvCallback* callback, VARIANT_BOOL* ok) {

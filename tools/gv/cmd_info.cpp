@@ -4,6 +4,7 @@
 // it through the objects of its library and prints what it holds.
 #include <string>
 
+#include "argument_checks.h"
 #include "cli.h"
 #include "file_kinds.h"
 #include "grid_client.h"
@@ -32,10 +33,10 @@ int runInfo(const Args& args) {
   const bool json = takeFlag(rest, "--json");
   const bool progressLines = takeFlag(rest, "--progress");
   const Command& self = commandNamed("info");
-  if (rest.size() != 1) return usage(self, rest.empty() ? "no file given" : "expected one file");
-  if (rest.front().rfind("--", 0) == 0) return usage(self, "unknown option " + rest.front());
+  std::string problem = onlyArguments(rest, 1, "expected PATH");
+  if (problem.empty()) problem = noneEmpty(rest, "PATH");
+  if (!problem.empty()) return usage(self, problem);
   const std::string& path = rest.front();
-  if (path.empty()) return usage(self, "the file name is empty");
   if (const int status = checkInput(path)) return status;
   for (const Kind& kind : kKinds)
     if (kind.claims(path)) return kind.describe(path, json, progressLines);

@@ -3,13 +3,13 @@
 //         [--tolerance T] [--ambiguity first|straight|longest] [--json]
 //   check NET.shp
 //   info NET.shp [--json]
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
+#include <limits>
 #include <string>
 #include <vector>
 
+#include "argument_checks.h"
 #include "cli.h"
 #include "number_options.h"
 #include "object_client.h"
@@ -26,14 +26,6 @@ using gv::platform::Bstr;
 using gv::platform::ComPtr;
 
 namespace {
-
-bool wholeNumber(const std::string& text, long& value) {
-  if (text.empty()) return false;
-  char* end = nullptr;
-  errno = 0;
-  value = std::strtol(text.c_str(), &end, 10);
-  return errno == 0 && end && *end == '\0';
-}
 
 // The choice among equally distant parents by its name on the command line.
 bool ambiguityRule(const std::string& name, gvAmbiguityResolution& rule) {
@@ -86,7 +78,7 @@ struct OpenedNetwork {
 };
 
 int openNetworkArgument(const Command& self, const Args& rest, OpenedNetwork& opened) {
-  if (rest.size() != 1) return usage(self, "expected NET.shp");
+  if (std::string problem = onlyArguments(rest, 1, "expected NET.shp"); !problem.empty()) return usage(self, problem);
   opened.network = openNetwork(rest[0], opened.reporter, opened.shapefile);
   if (!opened.network) return kExitFailure;
   opened.network->get_NetworkSize(&opened.size);
@@ -114,27 +106,25 @@ double planarLength(IgvShape* shape) {
 
 int runBuild(const Command& self, Args rest) {
   const bool json = takeFlag(rest, "--json");
-  bool missing = false;
-  std::string outletText, finalText = "first", toleranceText, ambiguityText = "first";
-  if (!takeOption(rest, "--outlet", outletText, missing) || missing)
-    return usage(self, "--outlet INDEX is required");
+  std::string outletText, finalText = "first", ambiguityText = "first";
+  bool outletGiven = false, finalGiven = false, ambiguityGiven = false, toleranceGiven = false;
   long outlet = 0;
-  if (!wholeNumber(outletText, outlet)) return usage(self, "--outlet needs a shape index");
-  if (takeOption(rest, "--final-point", finalText, missing) || missing) {
-    if (missing || (finalText != "first" && finalText != "last"))
-      return usage(self, "--final-point is first or last");
-  }
   double tolerance = 0;
-  if (takeOption(rest, "--tolerance", toleranceText, missing) || missing) {
-    if (missing || !numberFromText(toleranceText, tolerance) || tolerance < 0)
-      return usage(self, "--tolerance needs a number of 0 or more");
-  }
   gvAmbiguityResolution rule = gvNO_RESOLUTION;
-  if (takeOption(rest, "--ambiguity", ambiguityText, missing) || missing) {
-    if (missing || !ambiguityRule(ambiguityText, rule))
-      return usage(self, "--ambiguity is first, straight or longest");
-  }
-  if (rest.size() != 2) return usage(self, "expected IN.shp and OUT.shp");
+  std::string problem = takeValueOption(rest, "--outlet", outletText, outletGiven);
+  if (problem.empty() && !outletGiven) problem = "--outlet INDEX is required";
+  // An index beyond a LONG would reach Build cut to another index.
+  if (problem.empty() && !wholeFromText(outletText, std::numeric_limits<LONG>::min(), std::numeric_limits<LONG>::max(), outlet))
+    problem = "--outlet needs a shape index, not '" + outletText + "'";
+  if (problem.empty()) problem = takeValueOption(rest, "--final-point", finalText, finalGiven);
+  if (problem.empty() && finalText != "first" && finalText != "last") problem = "--final-point is first or last";
+  if (problem.empty()) problem = takeNumberOptions(rest, {{"--tolerance", &toleranceGiven, &tolerance}});
+  if (problem.empty() && tolerance < 0) problem = "--tolerance needs a number of 0 or more";
+  if (problem.empty()) problem = takeValueOption(rest, "--ambiguity", ambiguityText, ambiguityGiven);
+  if (problem.empty() && !ambiguityRule(ambiguityText, rule)) problem = "--ambiguity is first, straight or longest";
+  if (problem.empty()) problem = onlyArguments(rest, 2, "expected IN.shp and OUT.shp");
+  if (problem.empty()) problem = noneEmpty(rest, "IN.shp and OUT.shp");
+  if (!problem.empty()) return usage(self, problem);
   if (checkInput(rest[0]) != kExitOk) return kExitFailure;
 
   Reporter reporter(false);
@@ -237,17 +227,16 @@ int runNetwork(const Args& args) {
 int runD8(const Args& args) {
   const Command& self = commandNamed("d8");
   Args rest = args;
-  bool missing = false;
-  std::string cellText, likeText;
+  std::string likeText;
+  bool haveCell = false, haveLike = false;
   double cellsize = 30.0;
-  const bool haveCell = takeOption(rest, "--cellsize", cellText, missing);
-  if (missing) return usage(self, "--cellsize needs a number");
-  const bool haveLike = takeOption(rest, "--like", likeText, missing);
-  if (missing) return usage(self, "--like needs a grid");
-  if (haveCell && haveLike) return usage(self, "--cellsize and --like exclude each other");
-  if (haveCell && (!numberFromText(cellText, cellsize) || cellsize <= 0))
-    return usage(self, "--cellsize needs a number above 0");
-  if (rest.size() != 2) return usage(self, "expected NET.shp and OUT_GRID");
+  std::string problem = takeNumberOptions(rest, {{"--cellsize", &haveCell, &cellsize}});
+  if (problem.empty()) problem = takeValueOption(rest, "--like", likeText, haveLike);
+  if (problem.empty() && haveCell && haveLike) problem = "--cellsize and --like exclude each other";
+  if (problem.empty() && cellsize <= 0) problem = "--cellsize needs a number greater than 0";
+  if (problem.empty()) problem = onlyArguments(rest, 2, "expected NET.shp and OUT_GRID");
+  if (problem.empty()) problem = noneEmpty(rest, "NET.shp and OUT_GRID");
+  if (!problem.empty()) return usage(self, problem);
   Reporter reporter(false);
   ComPtr<IgvShapefile> shapefile;
   ComPtr<IgvShpNetwork> network = openNetwork(rest[0], reporter, shapefile);

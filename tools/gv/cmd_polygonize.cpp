@@ -3,6 +3,7 @@
 // shapefile (OUT.shp, .shx and .dbf replaced together).
 #include <string>
 
+#include "argument_checks.h"
 #include "cli.h"
 #include "object_client.h"
 #include "grid_client.h"
@@ -20,15 +21,13 @@ int runPolygonize(const Args& args) {
   Args rest = args;
   const bool progressLines = takeFlag(rest, "--progress");
   std::string connectionPath;
-  bool missing = false;
-  const bool connectionGiven = takeOption(rest, "--connection", connectionPath, missing);
-  if (missing) return usage(self, "--connection needs a grid");
-  for (const std::string& arg : rest)
-    if (arg.rfind("--", 0) == 0) return usage(self, "unknown option " + arg);
-  if (rest.size() != 2) return usage(self, rest.size() < 2 ? "expected GRID and OUT.shp" : "too many arguments");
+  bool connectionGiven = false;
+  std::string problem = takeValueOption(rest, "--connection", connectionPath, connectionGiven);
+  if (problem.empty()) problem = onlyArguments(rest, 2, "expected GRID and OUT.shp");
+  if (problem.empty()) problem = noneEmpty(rest, "GRID and OUT.shp");
+  if (!problem.empty()) return usage(self, problem);
   const std::string& gridPath = rest[0];
   const std::string& outPath = rest[1];
-  if (gridPath.empty() || outPath.empty()) return usage(self, "GRID and OUT.shp must not be empty");
   if (outPath.size() < 4 || outPath.compare(outPath.size() - 4, 4, ".shp") != 0)
     return failWithTableCode(gv::typelib::kInvalidFileExtension);
 

@@ -2,13 +2,13 @@
 // --xll X --yll Y) [--value V] [--nodata N]: burns the shapes' outlines into
 // a new 16-bit grid with ShapefileToGrid and saves it by OUT_GRID's
 // extension. Each cell a shape crosses takes the shape's index, or V.
-#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <string>
 
+#include "argument_checks.h"
 #include "cli.h"
 #include "object_client.h"
 #include "grid_client.h"
@@ -23,51 +23,37 @@ namespace {
 using gv::platform::Bstr;
 using gv::platform::ComPtr;
 
-bool wholeFromText(const std::string& text, long low, long high, long& out) {
-  if (text.empty()) return false;
-  char* end = nullptr;
-  errno = 0;
-  out = std::strtol(text.c_str(), &end, 10);
-  return end && *end == '\0' && errno == 0 && out >= low && out <= high;
-}
-
 }  // namespace
 
 int runRasterize(const Args& args) {
   const Command& self = commandNamed("rasterize");
   Args rest = args;
-  std::string value;
-  bool missing = false;
-
-  std::string like;
-  const bool likeGiven = takeOption(rest, "--like", like, missing);
-  if (missing) return usage(self, "--like needs a grid");
-
+  std::string like, value;
+  bool likeGiven = false, valueGiven = false;
+  std::string problem = takeValueOption(rest, "--like", like, likeGiven);
   struct Number {
     bool given = false;
     double number = 0;
   } cols, rows, cellsize, xll, yll, nodata;
-  const std::string problem = takeNumberOptions(
-      rest, {{"--cols", &cols.given, &cols.number}, {"--rows", &rows.given, &rows.number},
-             {"--cellsize", &cellsize.given, &cellsize.number}, {"--xll", &xll.given, &xll.number},
-             {"--yll", &yll.given, &yll.number}, {"--nodata", &nodata.given, &nodata.number}});
-  if (!problem.empty()) return usage(self, problem);
+  if (problem.empty())
+    problem = takeNumberOptions(
+        rest, {{"--cols", &cols.given, &cols.number}, {"--rows", &rows.given, &rows.number},
+               {"--cellsize", &cellsize.given, &cellsize.number}, {"--xll", &xll.given, &xll.number},
+               {"--yll", &yll.given, &yll.number}, {"--nodata", &nodata.given, &nodata.number}});
+  if (problem.empty()) problem = takeValueOption(rest, "--value", value, valueGiven);
   long singleValue = 1;
-  const bool valueGiven = takeOption(rest, "--value", value, missing);
-  if (missing) return usage(self, "--value needs a value");
-  if (valueGiven && !wholeFromText(value, SHRT_MIN, SHRT_MAX, singleValue))
-    return usage(self, "--value needs a whole number from -32768 to 32767, not '" + value + "'");
-  for (const std::string& arg : rest)
-    if (arg.rfind("--", 0) == 0) return usage(self, "unknown option " + arg);
-  if (rest.size() != 2) return usage(self, rest.size() < 2 ? "expected IN.shp and OUT_GRID" : "too many arguments");
+  if (problem.empty() && valueGiven && !wholeFromText(value, SHRT_MIN, SHRT_MAX, singleValue))
+    problem = "--value needs a whole number from -32768 to 32767, not '" + value + "'";
+  if (problem.empty()) problem = onlyArguments(rest, 2, "expected IN.shp and OUT_GRID");
+  if (!problem.empty()) return usage(self, problem);
 
   const bool anyGeometry = cols.given || rows.given || cellsize.given || xll.given || yll.given;
   const bool allGeometry = cols.given && rows.given && cellsize.given && xll.given && yll.given;
   if (likeGiven == anyGeometry || (!likeGiven && !allGeometry))
     return usage(self, "give either --like GRID or all of --cols, --rows, --cellsize, --xll and --yll");
+  if (std::string empty = noneEmpty(rest, "IN.shp and OUT_GRID"); !empty.empty()) return usage(self, empty);
   const std::string& inPath = rest[0];
   const std::string& outPath = rest[1];
-  if (inPath.empty() || outPath.empty()) return usage(self, "IN.shp and OUT_GRID must not be empty");
   if (gridFormatOfName(outPath) != "ascii" && gridFormatOfName(outPath) != "binary")
     return failWithTableCode(kUnsupportedFileExtension);
 
@@ -111,12 +97,8 @@ int runRasterize(const Args& args) {
   }
 
   if (checkInput(inPath) != kExitOk) return kExitFailure;
-  ComPtr<IgvShapefile> shapes = newShapefile();
+  ComPtr<IgvShapefile> shapes = openShapefile(inPath, reporter);
   if (!shapes) return kExitFailure;
-  Bstr inName(inPath);
-  VARIANT_BOOL ok = 0;
-  shapes->Open(inName.get(), &reporter, &ok);
-  if (!ok) return failFromObject(shapes.get(), "opening the shapefile");
 
   ComPtr<IgvConversion> conversion = createOrFail<IgvConversion>("Gvanalysis.gvConversion", "libgvanalysis.so");
   if (!conversion) return kExitFailure;
@@ -132,6 +114,7 @@ int runRasterize(const Args& args) {
     return failWithObjectText(conversion.get(), code);
   }
   Bstr outName(outPath);
+  VARIANT_BOOL ok = 0;
   grid->Save(outName.get(), gvUseExtension, &reporter, &ok);
   if (!ok) return failFrom(grid.get());
   return kExitOk;

@@ -4,6 +4,7 @@
 #include <limits.h>
 #include <stdlib.h>
 
+#include "argument_checks.h"
 #include "cli.h"
 #include "gv/platform/registry.h"
 
@@ -11,6 +12,9 @@ namespace gv::cli {
 namespace {
 
 int callEntry(const Args& args, const char* command, const char* entry, const char* done) {
+  // A library is a path; "--x" is an option no subcommand here has (a
+  // file of that name is ./--x).
+  if (std::string problem = unknownOption(args); !problem.empty()) return usage(commandNamed(command), problem);
   if (args.empty()) return usage(commandNamed(command), "no library given");
   for (const std::string& library : args) {
     char resolved[PATH_MAX];

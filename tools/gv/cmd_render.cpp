@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "argument_checks.h"
 #include "cli.h"
 #include "object_client.h"
 #include "grid_client.h"
@@ -148,35 +149,32 @@ int runRender(const Args& args) {
   o.worldFile = !takeFlag(rest, "--no-world-file");
   o.progressLines = takeFlag(rest, "--progress");
 
+  // Each option that names a choice: its name and how its text is read.
   std::string value;
-  bool missing = false;
-  auto option = [&](const char* name) {
-    const bool given = takeOption(rest, name, value, missing);
-    return given;
+  bool given = false;
+  const auto option = [&](const char* name, std::string& problem) {
+    if (problem.empty()) problem = takeValueOption(rest, name, value, given);
+    return problem.empty() && given;
   };
-  if (option("--preset") && !presetFromText(value, o.preset))
-    return usage(self, "unknown preset '" + value + "' (0 to 7, or a name such as summermountains)");
-  if (missing) return usage(self, "--preset needs a value");
-  if ((o.coloringGiven = option("--coloring")) && !coloringFromText(value, o.coloring))
-    return usage(self, "unknown colouring '" + value + "' (hillshade, gradient or random)");
-  if (missing) return usage(self, "--coloring needs a value");
-  if ((o.modelGiven = option("--model")) && !modelFromText(value, o.model))
-    return usage(self, "unknown model '" + value + "' (linear, log or exponential)");
-  if (missing) return usage(self, "--model needs a value");
-  const std::string problem = takeNumberOptions(rest, {{"--azimuth", &o.azimuthGiven, &o.azimuth},
-                                                      {"--elevation", &o.elevationGiven, &o.elevation},
-                                                      {"--ambient", &o.ambientGiven, &o.ambient},
-                                                      {"--light", &o.lightGiven, &o.light}});
+  std::string problem;
+  if (option("--preset", problem) && !presetFromText(value, o.preset))
+    problem = "unknown preset '" + value + "' (0 to 7, or a name such as summermountains)";
+  if ((o.coloringGiven = option("--coloring", problem)) && !coloringFromText(value, o.coloring))
+    problem = "unknown colouring '" + value + "' (hillshade, gradient or random)";
+  if ((o.modelGiven = option("--model", problem)) && !modelFromText(value, o.model))
+    problem = "unknown model '" + value + "' (linear, log or exponential)";
+  if ((o.noDataGiven = option("--nodata-color", problem)) && !colourFromText(value, o.noData))
+    problem = "--nodata-color needs six hex digits RRGGBB, not '" + value + "'";
+  if (problem.empty())
+    problem = takeNumberOptions(rest, {{"--azimuth", &o.azimuthGiven, &o.azimuth},
+                                       {"--elevation", &o.elevationGiven, &o.elevation},
+                                       {"--ambient", &o.ambientGiven, &o.ambient},
+                                       {"--light", &o.lightGiven, &o.light}});
+  if (problem.empty()) problem = onlyArguments(rest, 2, "expected DEM and OUT");
+  if (problem.empty()) problem = noneEmpty(rest, "DEM and OUT");
   if (!problem.empty()) return usage(self, problem);
-  if ((o.noDataGiven = option("--nodata-color")) && !colourFromText(value, o.noData))
-    return usage(self, "--nodata-color needs six hex digits RRGGBB, not '" + value + "'");
-  if (missing) return usage(self, "--nodata-color needs a value");
-  for (const std::string& arg : rest)
-    if (arg.rfind("--", 0) == 0) return usage(self, "unknown option " + arg);
-  if (rest.size() != 2) return usage(self, rest.size() < 2 ? "expected DEM and OUT" : "too many arguments");
   const std::string& demPath = rest[0];
   const std::string& outPath = rest[1];
-  if (demPath.empty() || outPath.empty()) return usage(self, "DEM and OUT must not be empty");
 
   Reporter reporter(o.progressLines);
   ComPtr<IgvGrid> grid = openGridOrFail(demPath, reporter);

@@ -1,13 +1,12 @@
 // gv select FILE.shp XMIN YMIN XMAX YMAX [--tolerance T] [--inclusion]:
 // the indices of the shapes that meet the box (or whose bounds lie inside
 // it, with --inclusion), one per line, through SelectShapes.
-#include <cerrno>
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 
+#include "argument_checks.h"
 #include "cli.h"
 #include "gv/platform/variant.h"
+#include "number_options.h"
 #include "object_client.h"
 #include "shapefile_client.h"
 
@@ -15,34 +14,23 @@ namespace gv::cli {
 
 using gv::platform::ComPtr;
 
-namespace {
-
-bool number(const std::string& text, double& value) {
-  if (text.empty()) return false;
-  char* end = nullptr;
-  errno = 0;
-  value = std::strtod(text.c_str(), &end);
-  return errno == 0 && end && *end == '\0' && std::isfinite(value);
-}
-
-}  // namespace
-
 int runSelect(const Args& args) {
   const Command& self = commandNamed("select");
   Args rest = args;
   const bool inclusion = takeFlag(rest, "--inclusion");
-  std::string toleranceText;
-  bool missing = false;
+  bool toleranceGiven = false;
   double tolerance = 0;
-  if (takeOption(rest, "--tolerance", toleranceText, missing) || missing) {
-    if (missing || !number(toleranceText, tolerance) || tolerance < 0)
-      return usage(self, "--tolerance needs a number of 0 or more");
-  }
-  if (rest.size() != 5) return usage(self, "expected a shapefile and four coordinates");
-  if (rest[0].empty() || rest[0].rfind("--", 0) == 0) return usage(self, "no shapefile given");
+  if (std::string problem = takeNumberOptions(rest, {{"--tolerance", &toleranceGiven, &tolerance}}); !problem.empty())
+    return usage(self, problem);
+  if (tolerance < 0) return usage(self, "--tolerance needs a number of 0 or more");
+  if (std::string problem = onlyArguments(rest, 5, "expected FILE.shp and XMIN YMIN XMAX YMAX"); !problem.empty())
+    return usage(self, problem);
+  if (rest[0].empty()) return usage(self, "FILE.shp must not be empty");
   double box[4];
+  const char* const kCorners[] = {"XMIN", "YMIN", "XMAX", "YMAX"};
   for (int i = 0; i < 4; ++i)
-    if (!number(rest[1 + i], box[i])) return usage(self, "not a number: '" + rest[1 + i] + "'");
+    if (std::string problem = numberArgument(kCorners[i], rest[1 + i], box[i]); !problem.empty())
+      return usage(self, problem);
 
   Reporter reporter(false);
   ComPtr<IgvShapefile> shapefile = openShapefile(rest[0], reporter);

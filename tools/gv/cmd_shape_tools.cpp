@@ -3,12 +3,16 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "argument_checks.h"
 #include "cli.h"
+#include "number_options.h"
 #include "object_client.h"
+#include "shapefile_client.h"
 #include "shapefile_replace.h"
 #include "gv/platform/com.h"
 #include "gv/platform/scratch_directory.h"
@@ -24,25 +28,10 @@ using gv::platform::ComPtr;
 
 constexpr const char* kLibraries = "libgvanalysis.so, libgvfeature.so and libgvtable.so";
 
-ComPtr<IgvShapefile> openShapefile(const std::string& path, Reporter& reporter) {
-  if (checkInput(path) != kExitOk) return nullptr;
-  ComPtr<IgvShapefile> file = createOrFail<IgvShapefile>("Gvfeature.gvShapefile", kLibraries);
-  if (!file) return nullptr;
-  Bstr name(path);
-  VARIANT_BOOL ok = 0;
-  file->Open(name.get(), &reporter, &ok);
-  if (!ok) {
-    reporter.finishBar();
-    failFromObject(file.get(), "opening the shapefile");
-    return nullptr;
-  }
-  return file;
-}
-
-bool indexFromText(const std::string& text, long& out) {
-  const char* end = text.data() + text.size();
-  auto [p, ec] = std::from_chars(text.data(), end, out);
-  return ec == std::errc() && p == end && out >= 0;
+// The inputs are refused as every subcommand refuses them (a missing file,
+// a device) before the shapefile reads them.
+ComPtr<IgvShapefile> openInput(const std::string& path, Reporter& reporter) {
+  return checkInput(path) == kExitOk ? openShapefile(path, reporter) : nullptr;
 }
 
 // Writes one polygon shape as OUT (.shp, .shx, .dbf with an integer field
@@ -105,30 +94,29 @@ int runClip(const Args& args) {
   const Command& self = commandNamed("clip");
   Args rest = args;
   const bool progressLines = takeFlag(rest, "--progress");
-  std::string value;
-  bool missing = false;
   long indexA = 0, indexB = 0;
-  if (takeOption(rest, "--index-a", value, missing) && !indexFromText(value, indexA))
-    return usage(self, "--index-a needs a shape index, not '" + value + "'");
-  if (missing) return usage(self, "--index-a needs a value");
-  if (takeOption(rest, "--index-b", value, missing) && !indexFromText(value, indexB))
-    return usage(self, "--index-b needs a shape index, not '" + value + "'");
-  if (missing) return usage(self, "--index-b needs a value");
-  if (std::string problem = onlyArguments(rest, 4, "expected OPERATION, A, B and OUT"); !problem.empty())
-    return usage(self, problem);
+  std::string problem;
+  for (auto [name, index] : {std::pair{"--index-a", &indexA}, std::pair{"--index-b", &indexB}}) {
+    std::string value;
+    bool given = false;
+    if (problem.empty()) problem = takeValueOption(rest, name, value, given);
+    if (problem.empty() && given && !wholeFromText(value, 0, std::numeric_limits<LONG>::max(), *index))
+      problem = std::string(name) + " needs a shape index, not '" + value + "'";
+  }
+  if (problem.empty()) problem = onlyArguments(rest, 4, "expected OPERATION, A.shp, B.shp and OUT.shp");
+  if (!problem.empty()) return usage(self, problem);
   gvPolygonOperation op = gvPOP_UNION;
   if (rest[0] == "union") op = gvPOP_UNION;
   else if (rest[0] == "intersection") op = gvPOP_INTERSECTION;
   else if (rest[0] == "difference") op = gvPOP_DIFFERENCE;
   else if (rest[0] == "xor") op = gvPOP_EXCLUSIVEOR;
   else return usage(self, "unknown operation '" + rest[0] + "' (union, intersection, difference or xor)");
-  for (std::size_t i = 1; i < 4; ++i)
-    if (rest[i].empty()) return usage(self, "A, B and OUT must not be empty");
+  if (std::string empty = noneEmpty(rest, "A.shp, B.shp and OUT.shp"); !empty.empty()) return usage(self, empty);
 
   Reporter reporter(progressLines);
-  ComPtr<IgvShapefile> a = openShapefile(rest[1], reporter);
+  ComPtr<IgvShapefile> a = openInput(rest[1], reporter);
   if (!a) return kExitFailure;
-  ComPtr<IgvShapefile> b = openShapefile(rest[2], reporter);
+  ComPtr<IgvShapefile> b = openInput(rest[2], reporter);
   if (!b) return kExitFailure;
   ComPtr<IgvShape> subject = shapeOf(a.get(), indexA, rest[1]);
   if (!subject) return kExitFailure;
@@ -147,10 +135,10 @@ int runMeasure(const Args& args) {
   Args rest = args;
   const bool json = takeFlag(rest, "--json");
   if (std::string problem = onlyArguments(rest, 1, "expected FILE.shp"); !problem.empty()) return usage(self, problem);
-  if (rest[0].empty()) return usage(self, "FILE must not be empty");
+  if (rest[0].empty()) return usage(self, "FILE.shp must not be empty");
 
   Reporter reporter(false);
-  ComPtr<IgvShapefile> file = openShapefile(rest[0], reporter);
+  ComPtr<IgvShapefile> file = openInput(rest[0], reporter);
   if (!file) return kExitFailure;
   ComPtr<IgvGeneric> generic = createOrFail<IgvGeneric>("Gvanalysis.gvGeneric", kLibraries);
   if (!generic) return kExitFailure;
