@@ -148,15 +148,19 @@ class MergeObject final : public frame::ObjectBase<IgvMerge> {
       const double nodata = numberOf(*s.nodata.get());
       GridRowAccess in(*tile->grid.get());
       row.resize(static_cast<std::size_t>(std::max(s.columns, 0L)));
+      // Callbacks run only inside reports (and the merged grid's creation):
+      // the grid is looked at again at its start and after each report.
+      if (!stillShaped(*tile->grid.get(), s)) return false;
       for (long r = 0; r < s.rows; ++r) {
-        if (!stillShaped(*tile->grid.get(), s)) return false;
         in.read(r, 0, s.columns, row.data());
         const long targetRow = r + r0;
         if (targetRow >= 0 && targetRow < target.rows) writeRun(out, row, c0, targetRow, target.columns, nodata);
         // Progress counts every cell, so no percentage is skipped however
         // long the rows are.
+        const int reported = progress.last();
         progress.updateEach(done, s.columns, total);
         done += s.columns;
+        if (progress.last() != reported && r + 1 < s.rows && !stillShaped(*tile->grid.get(), s)) return false;
       }
     }
     return true;

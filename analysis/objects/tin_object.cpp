@@ -58,9 +58,12 @@ class TinObject final : public frame::ObjectBase<IgvTin> {
                            shape.dX,      shape.dY,   numberOf(*shape.nodata.get())};
     GridRowAccess cells(*Grid);
     frame::ObjectProgress progress(common_, "Triangulating Grid");
+    // Callbacks run only inside reports: the grid is looked at after each
+    // one that has rows still to read.
     const auto goOn = [&](long done, long total) {
+      const int reported = progress.last();
       progress.update(done, total);
-      return stillShaped(*Grid, shape);
+      return done == total || progress.last() == reported || stillShaped(*Grid, shape);
     };
     auto made = std::make_shared<Surface>();
     switch (tin::surfaceOfGrid(

@@ -21,6 +21,9 @@ class ObjectProgress {
   void update(int64_t done, int64_t total) { tracker_.update(done, total); }
   void updateEach(int64_t done, int64_t count, int64_t total) { tracker_.updateEach(done, count, total); }
   void announce(int percent) { tracker_.announce(percent); }
+  // The percentage last reported (0 before the first report): a caller that
+  // sees it change knows a callback may have run.
+  int last() const { return tracker_.last(); }
   // Starts a new phase with its own message, counting from 0 again.
   void phase(std::string message) {
     message_ = std::move(message);
