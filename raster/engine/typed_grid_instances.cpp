@@ -5,6 +5,7 @@
 #include "binary_format.inl"
 #include "sdts_format.inl"
 #include "typed_grid_core.inl"
+#include "typed_grid_rows.inl"
 
 namespace gv::raster {
 

@@ -68,8 +68,7 @@ class TypedEngineGrid final : public EngineGrid {
       out[i] = static_cast<double>(grid_.getValue(static_cast<int>(first + i), static_cast<int>(row)));
   }
   void setRow(long row, long first, long count, const double* values) override {
-    for (long i = 0; i < count; ++i)
-      grid_.setValue(static_cast<int>(first + i), static_cast<int>(row), cellFromDouble<T>(values[i]));
+    grid_.setRowValues(static_cast<int>(row), static_cast<int>(first), static_cast<int>(count), values);
   }
   void clear(double value) override { grid_.clear(cellFromDouble<T>(value)); }
   void maximum(VARIANT* out) override { cellToVariant(grid_.maximum(), out); }

@@ -90,6 +90,11 @@ class GV_RASTER_API typed_grid {
   T operator()(int column, int row);
   // Writes the cell and keeps the cached statistics; outside: records 1.
   void setValue(int column, int row, T value);
+  // Cells first .. first + count - 1 of row from values, each converted as
+  // gv::frame::cellFromDouble does and written as setValue writes it, in
+  // order (statistics included); cells outside the grid record 1 as there.
+  // An in-memory run inside the grid goes in one tight loop.
+  void setRowValues(int row, int first, int count, const double* values);
 
   H getHeader() const { return header_; }
   // Copies everything but the dimensions (dX and dY through the setters);
