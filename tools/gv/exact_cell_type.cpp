@@ -1,68 +1,21 @@
 // The smallest cell type that holds every value of a grid exactly, so that
 // `gv convert` without --type writes no more bytes than the data needs.
-#include <algorithm>
-#include <charconv>
-#include <cmath>
-#include <cstdint>
 #include <limits>
-#include <vector>
 
-#include "gv/platform/worker_threads.h"
+#include "cell_type_scan.h"
 #include "grid_client.h"
 
 namespace gv::cli {
 namespace {
 
-// Cells fetched per block of rows: 16 MB of doubles beside a grid held in
-// memory, 2 MB beside a disk-based one (whose memory stays bounded).
-constexpr std::size_t kBlockCellsInMemory = std::size_t{2} << 20;
-constexpr std::size_t kBlockCellsOnDisk = std::size_t{256} << 10;
-
-// What a value still allows; the flags only ever go from true to false.
-struct Fits {
-  bool shortType = true;
-  bool longType = true;
-  bool floatType = true;
-
-  void note(double v) {
-    const bool whole = std::isfinite(v) && v == std::trunc(v) && !(v == 0.0 && std::signbit(v));
-    if (!whole || v < std::numeric_limits<std::int16_t>::min() || v > std::numeric_limits<std::int16_t>::max())
-      shortType = false;
-    if (!whole || v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max())
-      longType = false;
-    if (floatType && !whole) floatType = roundTripsThroughFloat(v);
-    if (floatType && whole) floatType = std::fabs(v) <= 16777216.0 || roundTripsThroughFloat(v);
-  }
-
-  // The float nearest v, written in its shortest text, reads back as v: a
-  // float grid writes the same text as the double grid.
-  static bool roundTripsThroughFloat(double v) {
-    if (std::isnan(v) || std::isinf(v)) return true;
-    if (std::fabs(v) > std::numeric_limits<float>::max()) return false;
-    const float f = static_cast<float>(v);
-    char text[32];
-    const auto end = std::to_chars(text, text + sizeof text, f).ptr;
-    double back = 0;
-    std::from_chars(text, end, back);
-    return back == v;
-  }
-
-  // Both runs of values together (the flags do not depend on the order).
-  void merge(const Fits& other) {
-    shortType = shortType && other.shortType;
-    longType = longType && other.longType;
-    floatType = floatType && other.floatType;
-  }
-
-  bool allowsNothingBelow(gvDataType type) const {
-    switch (type) {
-      case gvShort: return true;
-      case gvLong:
-      case gvFloat: return !shortType;  // long and float cells take the same room
-      default: return !shortType && !longType && !floatType;
-    }
-  }
-};
+// Cells in a slot of the scan: 4 MB of doubles beside a grid held in
+// memory, 1 MB beside a disk-based one (whose memory stays bounded). Eight
+// slots: a slot is refilled only once every piece of its block is checked,
+// so one worker held up (a busy machine) stalls the fetching only when the
+// seven blocks after its own are done too. Pieces of 256 KB.
+constexpr std::size_t kSlotCellsInMemory = std::size_t{512} << 10;
+constexpr std::size_t kSlotCellsOnDisk = std::size_t{128} << 10;
+constexpr RingShape kRing{8, std::size_t{32} << 10};
 
 double numberOf(const VARIANT& v) {
   switch (v.vt) {
@@ -88,39 +41,19 @@ gvDataType smallestExactType(IgvGrid* grid, gvDataType current) {
   header->get_NodataValue(nodata.get());
   Fits fits;
   fits.note(numberOf(*nodata.get()));
-  // Whole rows through the row companion, checked on the worker threads a
-  // block of rows at a time (the float test formats and parses every
-  // decimal); cell by cell through Value where a grid has no companion.
-  if (const auto companion = gv::platform::ComPtr<IgvGrid>(grid).as<IgvGridRows>(); companion && cols > 0) {
+  // Whole rows through the row companion, on this thread (the grid's);
+  // cell by cell through Value where a grid has no companion.
+  if (const auto companion = gv::platform::ComPtr<IgvGrid>(grid).as<IgvGridRows>(); companion && cols > 0 && rows > 0) {
     LONG inRam = 0;
     grid->get_InRam(&inRam);
-    const std::size_t blockCells = inRam ? kBlockCellsInMemory : kBlockCellsOnDisk;
-    const LONG blockRows = std::max<LONG>(1, static_cast<LONG>(blockCells / static_cast<std::size_t>(cols)));
-    std::vector<double> block(static_cast<std::size_t>(std::min(blockRows, rows)) * static_cast<std::size_t>(cols));
-    const unsigned threads = gv::platform::workerThreads();
-    for (LONG first = 0; first < rows && !fits.allowsNothingBelow(current); first += blockRows) {
-      const LONG count = std::min(blockRows, rows - first);
-      for (LONG r = 0; r < count; ++r)
-        companion->GetRowValues(first + r, 0, cols, block.data() + static_cast<std::size_t>(r) * cols);
-      const std::size_t cells = static_cast<std::size_t>(count) * static_cast<std::size_t>(cols);
-      const std::size_t pieces = std::max<std::size_t>(1, std::min<std::size_t>(threads, cells / 65536));
-      std::vector<Fits> parts(pieces, fits);
-      gv::platform::runChunks(
-          threads, pieces,
-          [&](std::size_t p) {
-            // Noted in a local and stored once: the parts share a cache
-            // line, and a store per cell from every thread made four
-            // threads slower than one.
-            Fits local = parts[p];
-            const std::size_t end = cells / pieces * (p + 1) + (p + 1 == pieces ? cells % pieces : 0);
-            for (std::size_t i = cells / pieces * p; i < end && !local.allowsNothingBelow(current); ++i)
-              local.note(block[i]);
-            parts[p] = local;
-            return true;
-          },
-          [] { return true; });
-      for (const Fits& part : parts) fits.merge(part);
-    }
+    IgvGridRows* const rowsOf = companion.get();
+    const CellBlocks blocks(static_cast<std::size_t>(cols), static_cast<std::size_t>(rows),
+                            inRam ? kSlotCellsInMemory : kSlotCellsOnDisk,
+                            [rowsOf](std::size_t row, std::size_t column, std::size_t count, double* into) {
+                              rowsOf->GetRowValues(static_cast<LONG>(row), static_cast<LONG>(column),
+                                                   static_cast<LONG>(count), into);
+                            });
+    fits = checkGridCells(blocks, fits, current, gv::platform::workerThreads(), kRing);
   } else {
     VARIANT value;
     VariantInit(&value);
@@ -132,12 +65,7 @@ gvDataType smallestExactType(IgvGrid* grid, gvDataType current) {
       }
     }
   }
-  // Never wider than the grid already is: its own type holds every value.
-  if (fits.shortType) return gvShort;
-  if (current == gvLong || current == gvFloat) return current;
-  if (fits.longType) return gvLong;
-  if (fits.floatType) return gvFloat;
-  return gvDouble;
+  return smallestTypeAllowed(fits, current);
 }
 
 }  // namespace gv::cli
