@@ -40,16 +40,37 @@ bool readPoints(IgvShape* shape, std::vector<Point3>& points) {
   return true;
 }
 
+namespace {
+
+bool hasZ(gvShpfileType type) {
+  return type == gvSHP_POINTZ || type == gvSHP_POLYLINEZ || type == gvSHP_POLYGONZ ||
+         type == gvSHP_MULTIPOINTZ || type == gvSHP_MULTIPATCH;
+}
+
+bool isEditing(IgvShapefile* sf) {
+  VARIANT_BOOL editing = VARIANT_TRUE;
+  sf->get_EditingShapes(&editing);
+  return editing != VARIANT_FALSE;
+}
+
+}  // namespace
+
 bool readPoints(IgvShapefile* sf, long index, IgvShape* shape, std::vector<Point3>& points) {
   gvShpfileType type = gvSHP_NULLSHAPE;
   shape->get_ShapeType(&type);
   // A file of a type without Z holds none, so its points' Z is 0; shapes
   // made in memory (edit mode) may carry a Z of their own.
-  const bool withZ = type == gvSHP_POINTZ || type == gvSHP_POLYLINEZ || type == gvSHP_POLYGONZ ||
-                     type == gvSHP_MULTIPOINTZ || type == gvSHP_MULTIPATCH;
-  VARIANT_BOOL editing = VARIANT_TRUE;
-  sf->get_EditingShapes(&editing);
-  if (withZ || editing) return readPoints(shape, points);
+  if (hasZ(type) || isEditing(sf)) return readPoints(shape, points);
+  return readQuickPoints(sf, index, points);
+}
+
+bool pointsNeedShapes(IgvShapefile* sf) {
+  gvShpfileType type = gvSHP_NULLSHAPE;
+  sf->get_ShapefileType(&type);
+  return hasZ(type) || isEditing(sf);
+}
+
+bool readQuickPoints(IgvShapefile* sf, long index, std::vector<Point3>& points) {
   points.clear();
   LONG count = 0;
   SAFEARRAY* xy = nullptr;

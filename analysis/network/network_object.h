@@ -29,6 +29,11 @@ bool readPoints(IgvShape* shape, std::vector<Point3>& points);
 // are read through QuickPoints, which makes no point objects (a network has
 // millions of vertices).
 bool readPoints(IgvShapefile* sf, long index, IgvShape* shape, std::vector<Point3>& points);
+// False when QuickPoints gives every shape's points of `sf` as the shape
+// would: a file without Z that is not being edited.
+bool pointsNeedShapes(IgvShapefile* sf);
+// Shape `index` of such a file through QuickPoints alone (Z = 0).
+bool readQuickPoints(IgvShapefile* sf, long index, std::vector<Point3>& points);
 // The planar length of the whole point sequence.
 double planarLength(const std::vector<Point3>& points);
 

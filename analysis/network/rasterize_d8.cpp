@@ -13,6 +13,7 @@
 #include "gv/frame/object_progress.h"
 #include "gv/typelib/gvanalysis_dispatch.h"
 #include "network/network_object.h"
+#include "network/path_cell_index.h"
 #include "objects/row_companion_choice.h"
 
 namespace gv::analysis::network {
@@ -113,6 +114,8 @@ class Burner {
     if (points.empty()) return;
     path_.clear();
     path_.push_back(cellOf(points.front().x, points.front().y, c_));
+    where_.clear();
+    where_.record(path_.back().row, path_.back().column, 0);
     for (std::size_t i = 0; i + 1 < points.size(); ++i) sampleStep(points[i], points[i + 1]);
     const PathEntry last = cellOf(points.back().x, points.back().y, c_);
     if (same(path_.back(), last))
@@ -138,13 +141,16 @@ class Burner {
       path_.back().length += s_;
       return;
     }
-    for (std::size_t k = 0; k < path_.size(); ++k) {
-      if (!same(path_[k], cell)) continue;
+    // The path holds each cell once while it is sampled, so the index
+    // where the cell was last added is where it is, unless a cut took it.
+    const std::size_t k = where_.find(cell.row, cell.column);
+    if (k < path_.size() && same(path_[k], cell)) {
       const double length = path_[k].length + s_;
       path_.resize(k);
       path_.push_back({cell.row, cell.column, length});
       return;
     }
+    where_.record(cell.row, cell.column, path_.size());
     path_.push_back(cell);
   }
 
@@ -244,6 +250,7 @@ class Burner {
   const CellPlacement cells_;
   double c_, s_, h_;
   std::vector<PathEntry> path_;
+  PathCellIndex where_;
 };
 
 }  // namespace
@@ -323,15 +330,21 @@ void ShpNetwork::doRasterizeD8(VARIANT_BOOL UseNetworkBounds, IgvHeader* Header,
   if (total > 0) queue.push_back(0);
   long done = 0;
   std::vector<Point3> points;
+  // A network has a hundred thousand segments: no shape object for each
+  // where the file gives the points without one.
+  const bool throughShapes = pointsNeedShapes(shapefile_.get());
+  const auto readShapePoints = [this](long segment, std::vector<Point3>& points) {
+    ComPtr<IgvShape> shape;
+    return SUCCEEDED(shapefile_->get_Shape(segment, shape.put())) && shape &&
+           readPoints(shapefile_.get(), segment, shape.get(), points);
+  };
   while (!queue.empty()) {
     const long segment = queue.front();
     queue.pop_front();
     for (long up : nodes_[segment].ups) queue.push_back(up);
     progress.update(done, total);
     ++done;
-    ComPtr<IgvShape> shape;
-    if (FAILED(shapefile_->get_Shape(segment, shape.put())) || !shape ||
-        !readPoints(shapefile_.get(), segment, shape.get(), points))
+    if (!(throughShapes ? readShapePoints(segment, points) : readQuickPoints(shapefile_.get(), segment, points)))
       continue;
     burner.burn(points);
   }

@@ -2,6 +2,7 @@
 // whose shape shows the rule under test, reopened and edited.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -724,7 +725,8 @@ TEST_F(D8Test, LoopsAreCutOutAndTributariesKeepTheirParentsJoiningCell) {
 // The cells worked out from the header are the ones the grid's ProjToCell
 // gives (GV_CELL_BY_CELL=1 asks it for every sample): samples on cell
 // edges, points outside the grid, cells of unequal sides and real networks
-// burn the same grid cell for cell both ways.
+// burn the same grid cell for cell both ways, and so does the network saved
+// and opened again, whose points come from the file.
 TEST_F(D8Test, CellsFromTheHeaderAreTheGridsOwn) {
   struct Case {
     const char* what;
@@ -764,25 +766,43 @@ TEST_F(D8Test, CellsFromTheHeaderAreTheGridsOwn) {
     h->put_YllCenter(c.yll);
     h->put_NumberCols(c.cols);
     h->put_NumberRows(c.rows);
-    std::vector<long> burnt[2];
-    for (bool cellByCell : {false, true}) {
+    // The network saved and opened again: its points come from the file.
+    TempDir dir;
+    Bstr saved(dir.path() + "/net.shp");
+    VARIANT_BOOL ok = VARIANT_FALSE;
+    networkShapefile(net.get())->SaveAs(saved.get(), nullptr, &ok);
+    ASSERT_TRUE(ok);
+    auto file = make<IgvShapefile>("Gvfeature.gvShapefile");
+    file->Open(saved.get(), nullptr, &ok);
+    ASSERT_TRUE(ok);
+    auto reopened = make<IgvShpNetwork>("Gvanalysis.gvShpNetwork");
+    reopened->Open(file.get(), nullptr, &ok);
+    ASSERT_TRUE(ok) << lastError(reopened.get());
+
+    const auto burn = [&](IgvShpNetwork* network, bool cellByCell) {
       if (cellByCell) setenv("GV_CELL_BY_CELL", "1", 1);
       ComPtr<IgvGrid> grid;
-      net->RasterizeD8(c.cell > 0 ? VARIANT_TRUE : VARIANT_FALSE, h.get(), c.cell, nullptr, grid.put());
+      network->RasterizeD8(c.cell > 0 ? VARIANT_TRUE : VARIANT_FALSE, h.get(), c.cell, nullptr, grid.put());
       unsetenv("GV_CELL_BY_CELL");
-      ASSERT_TRUE(grid) << lastError(net.get());
+      std::vector<long> cells;
+      EXPECT_TRUE(grid) << lastError(network);
+      if (!grid) return cells;
       const long cols = header(grid.get(), true), rows = header(grid.get(), false);
       for (long r = 0; r < rows; ++r)
-        for (long col = 0; col < cols; ++col) burnt[cellByCell].push_back(cell(grid.get(), col, r));
-    }
-    EXPECT_EQ(burnt[0].size(), burnt[1].size());
-    long coded = 0, different = 0;
-    for (std::size_t i = 0; i < burnt[0].size() && i < burnt[1].size(); ++i) {
-      coded += burnt[0][i] != -1;
-      different += burnt[0][i] != burnt[1][i];
-    }
-    EXPECT_EQ(different, 0) << "of " << burnt[0].size() << " cells";
+        for (long col = 0; col < cols; ++col) cells.push_back(cell(grid.get(), col, r));
+      return cells;
+    };
+    const std::vector<long> reference = burn(net.get(), true);
+    const long coded = static_cast<long>(std::count_if(reference.begin(), reference.end(), [](long v) { return v != -1; }));
     EXPECT_GT(coded, 3);  // something was burnt
+    for (const auto& [what, burnt] : {std::pair{"from the header", burn(net.get(), false)},
+                                      std::pair{"from the file", burn(reopened.get(), false)}}) {
+      SCOPED_TRACE(what);
+      ASSERT_EQ(burnt.size(), reference.size());
+      long different = 0;
+      for (std::size_t i = 0; i < burnt.size(); ++i) different += burnt[i] != reference[i];
+      EXPECT_EQ(different, 0) << "of " << burnt.size() << " cells";
+    }
   }
 }
 
