@@ -735,12 +735,15 @@ TEST_F(D8Test, CellsFromTheHeaderAreTheGridsOwn) {
     double cell = 30;             // network bounds; 0: the header below
     double dx = 0, dy = 0, xll = 0, yll = 0;
     long cols = 0, rows = 0;
+    gvShpfileType type = gvSHP_POLYLINE;  // with Z the points come through the shapes
   } cases[] = {
       // Every vertex and many samples sit exactly on a cell edge (halves).
       {"edges", {{{15, 15}, {75, 15}, {75, 75}, {15, 75}, {45, 45}, {105, 15}, {105, 105}}}},
       // Along a row's edge, then a column's, from a point half a cell west
       // of the first centre: every sample is a half, rounded upward.
       {"along edges", {{{-15, 15}, {75, 15}, {75, 165}}}, nullptr, 0, 30, 30, 0, 0, 6, 6},
+      {"edges, with Z", {{{15, 15}, {75, 15}, {75, 75}, {15, 75}, {45, 45}, {105, 15}, {105, 105}}}, nullptr,
+       30, 0, 0, 0, 0, 0, 0, gvSHP_POLYLINEZ},
       {"steep and shallow", {{{0, 0}, {1, 90}, {91, 91}, {181, 92.5}, {240, 0.5}}}},
       // Lines leave the grid on every side; cells 30 by 20, samples at 20/30.
       {"outside an uneven grid", {{{-50, -30}, {40, 20}, {200, 40}, {90, 100}}}, nullptr, 0, 30, 20, 10.5, -3.25, 5, 4},
@@ -754,7 +757,7 @@ TEST_F(D8Test, CellsFromTheHeaderAreTheGridsOwn) {
     if (c.network) {
       net = realNetwork(c.network, in);
     } else {
-      in = lines(c.shapes);
+      in = lines(c.shapes, c.type);
       LONG ambiguous = 0;
       net = build(in.get(), 0, 0, 0.1, ambiguous);
     }
@@ -793,7 +796,7 @@ TEST_F(D8Test, CellsFromTheHeaderAreTheGridsOwn) {
       return cells;
     };
     const std::vector<long> reference = burn(net.get(), true);
-    const long coded = static_cast<long>(std::count_if(reference.begin(), reference.end(), [](long v) { return v != -1; }));
+    const auto coded = std::count_if(reference.begin(), reference.end(), [](long v) { return v != -1; });
     EXPECT_GT(coded, 3);  // something was burnt
     for (const auto& [what, burnt] : {std::pair{"from the header", burn(net.get(), false)},
                                       std::pair{"from the file", burn(reopened.get(), false)}}) {
