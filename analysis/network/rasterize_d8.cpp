@@ -160,12 +160,15 @@ class Burner {
   // sample's (x, y). Within a step both coordinates move one way (each is
   // the previous plus a constant, or a constant times and plus one of
   // those, and rounding keeps the order), so the cells' columns and rows do
-  // too: when the sample before a run and the run's last one are in the
-  // same cell, the whole run is, and it only adds its lengths. With `runs`
-  // such runs are taken whole; any other run goes sample by sample.
+  // too: the samples of a run that stay in the cell of the sample before it
+  // come first, and once one leaves that cell no later one returns. With
+  // `runs` the run's last sample tells whether all stay (then they only add
+  // their lengths), else halving finds the first to leave; without, every
+  // sample goes on its own.
   template <class PointAt>
   void sampleAlong(double v, double sv, double limit, bool runs, PointAt pointAt) {
-    constexpr int kRun = 8;
+    constexpr int kRun = 16;
+    double at[kRun], next[kRun];  // each sample's v, and t after it
     for (double t = 0; t < limit;) {
       if (!runs || t == 0) {  // the first sample has none before it in this step
         sample(pointAt(v));
@@ -173,22 +176,37 @@ class Burner {
         v += sv;
         continue;
       }
-      double runT = t, runV = v, lastV = v;
       int n = 0;
-      for (; n < kRun && runT < limit; ++n) {
-        lastV = runV;
+      for (double runT = t; n < kRun && runT < limit; ++n) {
+        at[n] = v;
         runT += s_;
-        runV += sv;
+        v += sv;
+        next[n] = runT;
       }
-      const auto [x, y] = pointAt(lastV);
-      if (same(path_.back(), cellOf(x, y, s_))) {
-        for (int k = 0; k < n; ++k) path_.back().length += s_;
+      const auto stays = [&](int k) {
+        const auto [x, y] = pointAt(at[k]);
+        return same(path_.back(), cellOf(x, y, s_));
+      };
+      int leaves = n;  // the first sample in another cell
+      if (!stays(n - 1)) {
+        int low = 0, high = n - 1;
+        while (low < high) {
+          const int mid = (low + high) / 2;
+          if (stays(mid))
+            low = mid + 1;
+          else
+            high = mid;
+        }
+        leaves = low;
+      }
+      for (int k = 0; k < leaves; ++k) path_.back().length += s_;
+      if (leaves < n) {
+        sample(pointAt(at[leaves]));
+        v = leaves + 1 < n ? at[leaves + 1] : v;
+        t = next[leaves];
       } else {
-        double w = v;
-        for (int k = 0; k < n; ++k, w += sv) sample(pointAt(w));
+        t = next[n - 1];
       }
-      t = runT;
-      v = runV;
     }
   }
   void sample(std::pair<double, double> at) { sample(at.first, at.second); }
