@@ -168,20 +168,27 @@ class Burner {
   template <class PointAt>
   void sampleAlong(double v, double sv, double limit, bool runs, PointAt pointAt) {
     constexpr int kRun = 16;
-    double at[kRun], next[kRun];  // each sample's v, and t after it
-    for (double t = 0; t < limit;) {
-      if (!runs || t == 0) {  // the first sample has none before it in this step
-        sample(pointAt(v));
-        t += s_;
-        v += sv;
-        continue;
-      }
+    if (!runs) {
+      for (double t = 0; t < limit; t += s_, v += sv) sample(pointAt(v));
+      return;
+    }
+    if (!(0 < limit)) return;
+    double t = 0;
+    sample(pointAt(v));  // the first sample has none before it in this step
+    t += s_;
+    v += sv;
+    // Each sample's v, t after it, and its cell's length if it stays there.
+    double at[kRun], after[kRun], length[kRun];
+    while (t < limit) {
       int n = 0;
-      for (double runT = t; n < kRun && runT < limit; ++n) {
+      double runT = t, grown = path_.back().length;
+      for (; n < kRun && runT < limit; ++n) {
         at[n] = v;
-        runT += s_;
         v += sv;
-        next[n] = runT;
+        runT += s_;
+        after[n] = runT;
+        grown += s_;
+        length[n] = grown;
       }
       const auto stays = [&](int k) {
         const auto [x, y] = pointAt(at[k]);
@@ -199,13 +206,13 @@ class Burner {
         }
         leaves = low;
       }
-      for (int k = 0; k < leaves; ++k) path_.back().length += s_;
+      if (leaves > 0) path_.back().length = length[leaves - 1];
       if (leaves < n) {
         sample(pointAt(at[leaves]));
         v = leaves + 1 < n ? at[leaves + 1] : v;
-        t = next[leaves];
+        t = after[leaves];
       } else {
-        t = next[n - 1];
+        t = after[n - 1];
       }
     }
   }
