@@ -94,6 +94,8 @@ TEST_F(ArgumentsTest, UsageErrorsSayTheFaultThenTheUsageLine) {
       {{"clip", "union", shapes, shapes, out, "--index-a"}, "--index-a needs a value"},
       {{"replace", grid, "1", "2", "-o"}, "-o needs a value"},
       {{"select", shapes, "0", "0", "1", "1", "--tolerance", "1", "--tolerance=2"}, "--tolerance is given twice"},
+      // A flag said twice is that flag.
+      {{"clip", "union", shapes, shapes, out, "--progress", "--progress", "--index-a"}, "--index-a needs a value"},
       {{"d8", shapes, dir_.file("o.asc"), "--like", grid, "--like", grid}, "--like is given twice"},
       // Counts and empty names.
       {{"select", shapes, "0", "0", "1"}, "expected FILE.shp and XMIN YMIN XMAX YMAX"},
@@ -120,6 +122,37 @@ TEST_F(ArgumentsTest, UsageErrorsSayTheFaultThenTheUsageLine) {
     EXPECT_EQ(run.err.rfind(expected, 0), 0u) << "expected " << expected << "\ngot " << run.err;
     EXPECT_EQ(run.out, "") << c.problem;
   }
+}
+
+// Every option a synopsis shows is one its subcommand takes: never "unknown
+// option" (given alone it may lack its value or its arguments).
+TEST_F(ArgumentsTest, SynopsesShowOnlyOptionsTheSubcommandsTake) {
+  const GvRun help = runGv({"help"});
+  ASSERT_EQ(help.status, 0);
+  std::size_t checked = 0;
+  for (const char* name : {"register", "unregister", "classes", "info", "convert", "render", "select", "rasterize",
+                           "merge", "replace", "fill", "clip", "measure", "polygonize", "network", "d8"}) {
+    const GvRun usage = runGv({"help", name});
+    ASSERT_EQ(usage.status, 0) << name;
+    const std::string synopsis = usage.out.substr(0, usage.out.find('\n'));
+    ASSERT_EQ(synopsis.rfind(std::string("usage: gv ") + name, 0), 0u) << synopsis;
+    for (std::size_t at = synopsis.find("--"); at != std::string::npos; at = synopsis.find("--", at + 2)) {
+      std::size_t end = at + 2;
+      while (end < synopsis.size() && (std::islower(static_cast<unsigned char>(synopsis[end])) || synopsis[end] == '-'))
+        ++end;
+      const std::string option = synopsis.substr(at, end - at);
+      std::vector<std::string> args = {name};
+      if (std::string(name) == "network") args.push_back("build");
+      args.push_back(option);
+      const GvRun run = runGv(args);
+      EXPECT_EQ(run.err.find("unknown option"), std::string::npos) << name << " " << option << ": " << run.err;
+      ++checked;
+    }
+  }
+  EXPECT_GE(checked, 30u) << "the options of the synopses were found";
+  const GvRun unknown = runGv({"help", "frobnicate"});
+  EXPECT_EQ(unknown.status, 2);
+  EXPECT_EQ(unknown.err, "gv: unknown subcommand 'frobnicate' (see `gv help`)\n");
 }
 
 // With the analysis library not registered, each subcommand that needs it

@@ -53,10 +53,11 @@ bool wantsHelp(const Args& args) {
 }
 
 bool takeFlag(Args& args, const std::string& flag) {
-  auto it = std::find(args.begin(), args.end(), flag);
-  if (it == args.end()) return false;
-  args.erase(it);
-  return true;
+  // A flag said twice is still that flag.
+  const auto kept = std::remove(args.begin(), args.end(), flag);
+  const bool given = kept != args.end();
+  args.erase(kept, args.end());
+  return given;
 }
 
 bool takeOption(Args& args, const std::string& option, std::string& value, bool& missingValue) {

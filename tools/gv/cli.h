@@ -43,7 +43,7 @@ int checkInput(const std::string& path);
 
 const Command& commandNamed(const char* name);
 bool wantsHelp(const Args& args);
-// Takes "--flag" out of args; true when it was there.
+// Takes every "--flag" out of args; true when it was there.
 bool takeFlag(Args& args, const std::string& flag);
 // Takes "--option VALUE" (or --option=VALUE) out of args.
 bool takeOption(Args& args, const std::string& option, std::string& value, bool& missingValue);

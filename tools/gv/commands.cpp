@@ -102,7 +102,7 @@ const std::vector<Command>& commands() {
        ".bgd). Where grids overlap the one listed first wins, except where it holds no data. The\n"
        "cell type is the widest of the inputs'. Binary inputs are read disk-based.",
        &runMerge},
-      {"replace", "replace GRID OLD NEW [-o OUT] [--progress]", "replace one cell value by another",
+      {"replace", "replace GRID OLD NEW [-o|--output OUT] [--progress]", "replace one cell value by another",
        "Puts NEW into every cell of GRID whose value equals OLD exactly (as a double) and writes\n"
        "OUT, or GRID itself when -o is not given (the file is its old content or the new one).",
        &runReplace},
@@ -111,7 +111,7 @@ const std::vector<Command>& commands() {
        "cell with data along each of its eight rays (axes and diagonals), repeating until every\n"
        "cell connected to data is filled, and writes OUT.",
        &runFill},
-      {"clip", "clip union|intersection|difference|xor A.shp B.shp OUT.shp [--index-a N] [--index-b N]",
+      {"clip", "clip union|intersection|difference|xor A.shp B.shp OUT.shp [--index-a N] [--index-b N] [--progress]",
        "clip two polygons into a new shapefile",
        "Clips shape N of A (default 0) with shape N of B (default 0) and writes the resulting\n"
        "polygon as the one shape of OUT.shp (with .shx and .dbf, field ID = 0).",

@@ -31,20 +31,15 @@ int main(int argc, char** argv) {
     printHelp();
     return gv::cli::kExitUsage;
   }
-  const std::string name = argv[1];
-  if (name == "help" || name == "--help" || name == "-h") {
-    if (argc > 2)
-      for (const auto& c : gv::cli::commands())
-        if (c.name == std::string(argv[2])) {
-          std::printf("usage: gv %s\n\n%s\n", c.synopsis, c.details);
-          return gv::cli::kExitOk;
-        }
-    return printHelp();
-  }
+  std::string name = argv[1];
+  const bool help = name == "help" || name == "--help" || name == "-h";
+  if (help && argc == 2) return printHelp();
+  // `gv help CMD` is `gv CMD --help`, an unknown CMD included.
+  if (help) name = argv[2];
   for (const auto& c : gv::cli::commands()) {
     if (name != c.name) continue;
     gv::cli::Args args(argv + 2, argv + argc);
-    if (gv::cli::wantsHelp(args)) {
+    if (help || gv::cli::wantsHelp(args)) {
       std::printf("usage: gv %s\n\n%s\n", c.synopsis, c.details);
       return gv::cli::kExitOk;
     }
