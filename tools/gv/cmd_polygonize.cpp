@@ -15,7 +15,6 @@ namespace gv::cli {
 
 using gv::platform::ComPtr;
 
-
 int runPolygonize(const Args& args) {
   const Command& self = commandNamed("polygonize");
   Args rest = args;

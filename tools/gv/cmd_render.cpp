@@ -13,6 +13,7 @@
 #include "object_client.h"
 #include "grid_client.h"
 #include "number_options.h"
+#include "gv/platform/variant.h"
 #include "gv/typelib/error_codes.h"
 #include "gv/typelib/gvanalysis.h"
 
@@ -78,14 +79,10 @@ bool colourFromText(std::string text, OLE_COLOR& out) {
   return true;
 }
 
+// A grid's Minimum or Maximum as a double; 0 for one that is no number.
 double numberOf(const VARIANT& v) {
-  switch (v.vt) {
-    case VT_I2: return v.iVal;
-    case VT_I4: return v.lVal;
-    case VT_R4: return v.fltVal;
-    case VT_R8: return v.dblVal;
-    default: return 0.0;
-  }
+  gv::platform::Variant number;
+  return SUCCEEDED(VariantChangeType(number.get(), &v, 0, VT_R8)) ? number.get()->dblVal : 0.0;
 }
 
 template <class I>

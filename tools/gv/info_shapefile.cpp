@@ -1,16 +1,15 @@
 // gv info for shapefiles: opens FILE.shp through a gvShapefile (Open reads
 // only the index and the table's header) and describes its type, shape
 // count, extents and attribute fields.
-#include <cstdio>
 #include <string>
 
 #include "description.h"
+#include "description_fields.h"
 #include "file_kinds.h"
 #include "shapefile_client.h"
 
 namespace gv::cli {
 
-using gv::platform::Bstr;
 using gv::platform::ComPtr;
 
 namespace {
@@ -35,15 +34,6 @@ const char* shapeTypeName(gvShpfileType type) {
   return "unknown";
 }
 
-const char* fieldTypeName(gvFieldType type) {
-  switch (type) {
-    case gvSTRING: return "string";
-    case gvINTEGER: return "integer";
-    case gvDOUBLE: return "double";
-  }
-  return "unknown";
-}
-
 }  // namespace
 
 int describeShapefile(const std::string& path, bool json, bool progressLines) {
@@ -63,27 +53,6 @@ int describeShapefile(const std::string& path, bool json, bool progressLines) {
   box->GetBounds(&b[0], &b[1], &b[2], &b[3], &b[4], &b[5]);
   box->GetMeasureBounds(&b[6], &b[7]);
 
-  std::string list = "[", lines;
-  for (LONG i = 0; i < fields; ++i) {
-    ComPtr<IgvField> field;
-    shapefile->get_Field(i, field.put());
-    if (!field) return failFrom(shapefile.get());
-    Bstr name;
-    LONG width = 0, precision = 0;
-    gvFieldType fieldType = gvSTRING;
-    field->get_Name(name.out());
-    field->get_Width(&width);
-    field->get_Precision(&precision);
-    field->get_Type(&fieldType);
-    list += std::string(i ? ", " : "") + "{\"name\": " + jsonString(name.utf8()) + ", \"type\": \"" +
-            fieldTypeName(fieldType) + "\", \"width\": " + shortest(static_cast<long>(width)) +
-            ", \"precision\": " + shortest(static_cast<long>(precision)) + "}";
-    char line[160];
-    std::snprintf(line, sizeof line, "\n  %-11s %-8s width %3ld  precision %ld", name.utf8().c_str(),
-                  fieldTypeName(fieldType), static_cast<long>(width), static_cast<long>(precision));
-    lines += line;
-  }
-  list += "]";
 
   static const char* const keys[8] = {"xMin", "yMin", "zMin", "xMax", "yMax", "zMax", "mMin", "mMax"};
   std::string extents = "{";
@@ -101,7 +70,7 @@ int describeShapefile(const std::string& path, bool json, bool progressLines) {
   d.number("numShapes", "shapes", shortest(static_cast<long>(shapes)), shortest(static_cast<long>(shapes)));
   d.number("extents", "extents",
            extents, "x " + text(0, 3) + ", y " + text(1, 4) + ", z " + text(2, 5) + ", m " + text(6, 7));
-  d.number("fields", "fields", list, shortest(static_cast<long>(fields)) + lines);
+  if (!addFieldsOf(d, shapefile.get(), fields)) return failFrom(shapefile.get());
   d.print(json);
 
   VARIANT_BOOL closed = 0;

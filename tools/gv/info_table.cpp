@@ -2,10 +2,10 @@
 // its fields (name, type, width, precision) and its row count.
 #include <strings.h>
 
-#include <cstdio>
 #include <string>
 
 #include "description.h"
+#include "description_fields.h"
 #include "file_kinds.h"
 #include "object_client.h"
 #include "gv/platform/com.h"
@@ -19,15 +19,6 @@ using gv::platform::ComPtr;
 namespace {
 
 constexpr const char* kTableProgId = "Gvtable.gvTable";
-
-const char* typeName(gvFieldType type) {
-  switch (type) {
-    case gvSTRING: return "string";
-    case gvINTEGER: return "integer";
-    case gvDOUBLE: return "double";
-    default: return "unknown";
-  }
-}
 
 int failFrom(IgvTable* table) { return failFromObject(table, "the table operation"); }
 
@@ -49,32 +40,10 @@ int describeTable(const std::string& path, bool json, bool progressLines) {
   LONG rows = 0, fields = 0;
   table->get_NumRows(&rows);
   table->get_NumFields(&fields);
-  std::string list = "[", lines;
-  for (LONG i = 0; i < fields; ++i) {
-    ComPtr<IgvField> field;
-    table->get_Field(i, field.put());
-    if (!field) return failFrom(table.get());
-    Bstr name;
-    LONG width = 0, precision = 0;
-    gvFieldType type = gvSTRING;
-    field->get_Name(name.out());
-    field->get_Width(&width);
-    field->get_Precision(&precision);
-    field->get_Type(&type);
-    list += std::string(i ? ", " : "") + "{\"name\": " + jsonString(name.utf8()) + ", \"type\": \"" + typeName(type) +
-            "\", \"width\": " + shortest(static_cast<long>(width)) +
-            ", \"precision\": " + shortest(static_cast<long>(precision)) + "}";
-    char line[160];
-    std::snprintf(line, sizeof line, "\n  %-11s %-8s width %3ld  precision %ld", name.utf8().c_str(), typeName(type),
-                  static_cast<long>(width), static_cast<long>(precision));
-    lines += line;
-  }
-  list += "]";
-
   Description d;
   d.string("kind", "kind", "table");
   d.number("rows", "rows", shortest(static_cast<long>(rows)), shortest(static_cast<long>(rows)));
-  d.number("fields", "fields", list, shortest(static_cast<long>(fields)) + lines);
+  if (!addFieldsOf(d, table.get(), fields)) return failFrom(table.get());
   d.print(json);
 
   VARIANT_BOOL closed = 0;
