@@ -1,4 +1,4 @@
-// ShapeToShapeZ, TinToShapefile and hBitmapToPicture of gvConversion with
+// GridToGrid, ShapeToShapeZ, TinToShapefile and hBitmapToPicture of gvConversion with
 // callbacks that call back into the conversion and into the objects it
 // reads while it runs (these tests run under AddressSanitizer in CI), and
 // through Invoke with arguments a script may get wrong.
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "both_paths.h"
 #include "grid_fixture.h"
 #include "gv/platform/ole_picture.h"
 #include "object_result_cases.h"
@@ -135,6 +136,15 @@ class ConversionReentryTest : public GridTest {
   ComPtr<IgvConversion> conversion_ = make<IgvConversion>("Gvanalysis.gvConversion");
 };
 
+// GridToGrid once through the row companions and once cell by cell.
+class GridToGridReentryTest : public ConversionReentryTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    if (GetParam()) setenv("GV_CELL_BY_CELL", "1", 1);
+  }
+  void TearDown() override { unsetenv("GV_CELL_BY_CELL"); }
+};
+
 // A callback of TinToShapefile that closes or replaces the surface stops it
 // with 5 (the rest would come from another surface, or be zeros); one that
 // asks codes, starts other conversions, or reopens the same surface lets it
@@ -214,6 +224,63 @@ TEST_F(ConversionReentryTest, CallbacksDuringTinToShapefile) {
     }
   }
 }
+
+// A callback of GridToGrid that closes the grid being copied, or makes
+// another in it, stops the copy with 5 (the rest would be zeros or the
+// other grid's cells); one that copies again on the same conversion or
+// releases it lets the copy end whole. By rows and cell by cell.
+TEST_P(GridToGridReentryTest, CallbacksDuringGridToGrid) {
+  struct Case {
+    const char* what;
+    std::function<void(IgvConversion*, IgvGrid*)> action;
+    bool completes;
+  } cases[] = {
+      {"the grid closed", [](IgvConversion*, IgvGrid* g) { VARIANT_BOOL ok; g->Close(&ok); }, false},
+      {"another grid made in it",
+       [&](IgvConversion*, IgvGrid* g) {
+         auto h = make<IgvHeader>("Gvraster.gvHeader");
+         h->put_NumberCols(4);
+         h->put_NumberRows(4);
+         VARIANT_BOOL ok = 0;
+         g->CreateNew(Bstr(u"").get(), h.get(), gvFloat, r8(0), -1, gvUseExtension, nullptr, &ok);
+       },
+       false},
+      {"copied again inside",
+       [](IgvConversion* c, IgvGrid* g) {
+         ComPtr<IgvGrid> inner;
+         c->GridToGrid(g, gvDouble, nullptr, inner.put());
+         ASSERT_TRUE(inner);
+         EXPECT_EQ(cell(inner.get(), 59, 39), 2.5);
+       },
+       true},
+      {"the conversion's last reference released", [](IgvConversion* c, IgvGrid*) { c->Release(); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto g = grid(gvFloat, {60, 40}, std::vector<double>(2400, 2.5));
+    IgvConversion* conversion = make<IgvConversion>("Gvanalysis.gvConversion").detach();
+    const bool releases = std::string(c.what).find("released") != std::string::npos;
+    RecordingCallback callback;
+    bool done = false;
+    callback.onEachProgress = onceAt(
+        [](const RecordingCallback::Event& e) { return e.message == "Grid2Grid" && e.number >= 30; },
+        [&] { c.action(conversion, g.get()); }, &done);
+    ComPtr<IgvGrid> out;
+    conversion->GridToGrid(g.get(), gvShort, &callback, out.put());
+    EXPECT_TRUE(done);
+    if (c.completes) {
+      ASSERT_TRUE(out);
+      EXPECT_EQ(cell(out.get(), 59, 39), 2);
+      EXPECT_TRUE(callback.errorCodes().empty());
+    } else {
+      EXPECT_FALSE(out);
+      EXPECT_EQ(callback.errorCodes(), std::vector<long>{5});
+    }
+    if (!releases) conversion->Release();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, GridToGridReentryTest, ::testing::Bool(), pathName);
 
 // A surface from outside whose triangle names a vertex it does not have:
 // the ring cannot be made, so the conversion fails with 1 rather than
