@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "both_paths.h"
+#include "callback_cases.h"
 #include "grid_fixture.h"
 #include "gv/platform/ole_picture.h"
 #include "object_result_cases.h"
@@ -151,36 +152,33 @@ class GridToGridReentryTest : public ConversionReentryTest, public ::testing::Wi
 // end with every shape.
 TEST_F(ConversionReentryTest, CallbacksDuringTinToShapefile) {
   int innerFiles = 0;
-  struct Case {
-    const char* what;
-    std::function<void(IgvConversion*, IgvTin*)> action;
-    bool completes;
-  } cases[] = {
-      {"surface closed", [](IgvConversion*, IgvTin* t) { VARIANT_BOOL ok; t->Close(&ok); }, false},
+  ComPtr<IgvTin> t;
+  const std::vector<CallbackCase<IgvConversion>> cases = {
+      {"surface closed", [&](IgvConversion*) { VARIANT_BOOL ok; t->Close(&ok); }, false},
       {"another surface opened",
-       [&](IgvConversion*, IgvTin* t) {
+       [&](IgvConversion*) {
          VARIANT_BOOL ok;
          t->Open(Bstr(small_).get(), nullptr, &ok);
        },
        false},
       {"the same surface opened again",
-       [&](IgvConversion*, IgvTin* t) {
+       [&](IgvConversion*) {
          VARIANT_BOOL ok;
          t->Open(Bstr(big_).get(), nullptr, &ok);
        },
        true},
       {"codes asked, another conversion of the surface run",
-       [](IgvConversion* c, IgvTin* t) {
+       [&](IgvConversion* c) {
          EXPECT_EQ(lastError(c), 0);
-         EXPECT_EQ(lastError(t), 0);
+         EXPECT_EQ(lastError(t.get()), 0);
          ComPtr<IgvShapefile> inner;
-         c->TinToShapefile(t, gvSHP_POINT, nullptr, inner.put());
+         c->TinToShapefile(t.get(), gvSHP_POINT, nullptr, inner.put());
          ASSERT_TRUE(inner);
          EXPECT_EQ(shapes(inner.get()), 200);
        },
        true},
       {"a picture made and a shapefile draped",
-       [&](IgvConversion* c, IgvTin*) {
+       [&](IgvConversion* c) {
          const std::uint32_t bits[4] = {};
          ComPtr<IPictureDisp> picture;
          c->hBitmapToPicture(CreateBitmap(2, 2, 1, 32, bits), picture.put());
@@ -192,36 +190,21 @@ TEST_F(ConversionReentryTest, CallbacksDuringTinToShapefile) {
          EXPECT_TRUE(draped);
        },
        true},
-      {"the conversion's last reference released", [](IgvConversion* c, IgvTin*) { c->Release(); }, true},
+      {"the conversion's last reference released", [](IgvConversion* c) { c->Release(); }, true, true},
   };
   for (gvShpfileType type : {gvSHP_POLYGONZ, gvSHP_POINT}) {
+    SCOPED_TRACE(type == gvSHP_POINT ? "points" : "rings");
     const LONG count = type == gvSHP_POINT ? 200 : 198;
-    for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(c.what) + (type == gvSHP_POINT ? ", points" : ", rings"));
-      auto t = tin(big_);
-      IgvConversion* conversion = make<IgvConversion>("Gvanalysis.gvConversion").detach();
-      const bool releases = std::string(c.what).find("released") != std::string::npos;
-      RecordingCallback callback;
-      bool done = false;
-      callback.onEachProgress = onceAt([](const RecordingCallback::Event& e) { return e.number >= 40; },
-                                       [&] { c.action(conversion, t.get()); }, &done);
-      ComPtr<IgvShapefile> out;
-      conversion->TinToShapefile(t.get(), type, &callback, out.put());
-      EXPECT_TRUE(done);
-      if (c.completes) {
-        ASSERT_TRUE(out);
-        EXPECT_EQ(shapes(out.get()), count);
-        EXPECT_TRUE(callback.errorCodes().empty());
-        if (!releases) {
-          EXPECT_EQ(lastError(conversion), 0);
-        }
-      } else {
-        EXPECT_FALSE(out);
-        EXPECT_EQ(callback.errorCodes(), std::vector<long>{5});
-        EXPECT_EQ(lastError(conversion), 5);
-      }
-      if (!releases) conversion->Release();
-    }
+    expectCallbackCases<IgvConversion>("Gvanalysis.gvConversion", "TinToShapefile", 40, cases,
+                                       [&](IgvConversion* c, IgvCallback* callback) {
+                                         t = tin(big_);
+                                         ComPtr<IgvShapefile> out;
+                                         c->TinToShapefile(t.get(), type, callback, out.put());
+                                         if (out) {
+                                           EXPECT_EQ(shapes(out.get()), count);
+                                         }
+                                         return static_cast<bool>(out);
+                                       });
   }
 }
 
@@ -230,54 +213,31 @@ TEST_F(ConversionReentryTest, CallbacksDuringTinToShapefile) {
 // other grid's cells); one that copies again on the same conversion or
 // releases it lets the copy end whole. By rows and cell by cell.
 TEST_P(GridToGridReentryTest, CallbacksDuringGridToGrid) {
-  struct Case {
-    const char* what;
-    std::function<void(IgvConversion*, IgvGrid*)> action;
-    bool completes;
-  } cases[] = {
-      {"the grid closed", [](IgvConversion*, IgvGrid* g) { VARIANT_BOOL ok; g->Close(&ok); }, false},
-      {"another grid made in it",
-       [&](IgvConversion*, IgvGrid* g) {
-         auto h = make<IgvHeader>("Gvraster.gvHeader");
-         h->put_NumberCols(4);
-         h->put_NumberRows(4);
-         VARIANT_BOOL ok = 0;
-         g->CreateNew(Bstr(u"").get(), h.get(), gvFloat, r8(0), -1, gvUseExtension, nullptr, &ok);
-       },
-       false},
-      {"copied again inside",
-       [](IgvConversion* c, IgvGrid* g) {
-         ComPtr<IgvGrid> inner;
-         c->GridToGrid(g, gvDouble, nullptr, inner.put());
-         ASSERT_TRUE(inner);
-         EXPECT_EQ(cell(inner.get(), 59, 39), 2.5);
-       },
-       true},
-      {"the conversion's last reference released", [](IgvConversion* c, IgvGrid*) { c->Release(); }, true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    auto g = grid(gvFloat, {60, 40}, std::vector<double>(2400, 2.5));
-    IgvConversion* conversion = make<IgvConversion>("Gvanalysis.gvConversion").detach();
-    const bool releases = std::string(c.what).find("released") != std::string::npos;
-    RecordingCallback callback;
-    bool done = false;
-    callback.onEachProgress = onceAt(
-        [](const RecordingCallback::Event& e) { return e.message == "Grid2Grid" && e.number >= 30; },
-        [&] { c.action(conversion, g.get()); }, &done);
-    ComPtr<IgvGrid> out;
-    conversion->GridToGrid(g.get(), gvShort, &callback, out.put());
-    EXPECT_TRUE(done);
-    if (c.completes) {
-      ASSERT_TRUE(out);
-      EXPECT_EQ(cell(out.get(), 59, 39), 2);
-      EXPECT_TRUE(callback.errorCodes().empty());
-    } else {
-      EXPECT_FALSE(out);
-      EXPECT_EQ(callback.errorCodes(), std::vector<long>{5});
-    }
-    if (!releases) conversion->Release();
-  }
+  ComPtr<IgvGrid> g;
+  expectCallbackCases<IgvConversion>(
+      "Gvanalysis.gvConversion", "Grid2Grid", 30,
+      {
+          {"the grid closed", [&](IgvConversion*) { VARIANT_BOOL ok; g->Close(&ok); }, false},
+          {"another grid made in it", [&](IgvConversion*) { remakeSmaller(g.get()); }, false},
+          {"copied again inside",
+           [&](IgvConversion* c) {
+             ComPtr<IgvGrid> inner;
+             c->GridToGrid(g.get(), gvDouble, nullptr, inner.put());
+             ASSERT_TRUE(inner);
+             EXPECT_EQ(cell(inner.get(), 59, 39), 2.5);
+           },
+           true},
+          {"the conversion's last reference released", [](IgvConversion* c) { c->Release(); }, true, true},
+      },
+      [&](IgvConversion* c, IgvCallback* callback) {
+        g = grid(gvFloat, {60, 40}, std::vector<double>(2400, 2.5));
+        ComPtr<IgvGrid> out;
+        c->GridToGrid(g.get(), gvShort, callback, out.put());
+        if (out) {
+          EXPECT_EQ(cell(out.get(), 59, 39), 2);
+        }
+        return static_cast<bool>(out);
+      });
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, GridToGridReentryTest, ::testing::Bool(), pathName);

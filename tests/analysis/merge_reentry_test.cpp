@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "callback_cases.h"
 #include "grid_fixture.h"
 #include "object_result_cases.h"
 
@@ -28,56 +29,32 @@ class MergeReentryTest : public GridTest {
 // grid's rows in the mosaic: GridMerge stops with 5 and returns null.
 // Callbacks that ask codes, merge again or release the merge let it end.
 TEST_F(MergeReentryTest, CallbacksDuringGridMerge) {
-  struct Case {
-    const char* what;
-    std::function<void(IgvMerge*)> action;
-    bool completes;
-  } cases[] = {
-      {"the grid being copied closed", [&](IgvMerge*) { VARIANT_BOOL ok; right_->Close(&ok); }, false},
-      {"the grid still to come closed", [&](IgvMerge*) { VARIANT_BOOL ok; left_->Close(&ok); }, false},
-      {"the grid still to come remade",
-       [&](IgvMerge*) {
-         auto h = make<IgvHeader>("Gvraster.gvHeader");
-         h->put_NumberCols(5);
-         h->put_NumberRows(5);
-         VARIANT_BOOL ok = 0;
-         left_->CreateNew(Bstr(u"").get(), h.get(), gvFloat, r8(0), -1, gvUseExtension, nullptr, &ok);
-       },
-       false},
-      {"codes asked and the grids merged again",
-       [&](IgvMerge* m) {
-         EXPECT_EQ(lastError(m), 0);
-         auto inner = merge(m, {left_.get(), right_.get()}, nullptr);
-         ASSERT_TRUE(inner);
-         EXPECT_EQ(cell(inner.get(), 79, 0), 2);
-       },
-       true},
-      {"the merge's last reference released", [](IgvMerge* m) { m->Release(); }, true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    left_ = grid(gvFloat, {40, 30, 0, 0}, std::vector<double>(1200, 1.0));
-    right_ = grid(gvFloat, {40, 30, 40, 0}, std::vector<double>(1200, 2.0));
-    IgvMerge* merger = make<IgvMerge>("Gvanalysis.gvMerge").detach();
-    const bool releases = std::string(c.what).find("released") != std::string::npos;
-    RecordingCallback callback;
-    bool done = false;
-    callback.onEachProgress = onceAt(
-        [](const RecordingCallback::Event& e) { return e.message == "GridMerge" && e.number >= 20; },
-        [&] { c.action(merger); }, &done);
-    auto merged = merge(merger, {left_.get(), right_.get()}, &callback);
-    EXPECT_TRUE(done);
-    if (c.completes) {
-      ASSERT_TRUE(merged);
-      EXPECT_EQ(cell(merged.get(), 0, 29), 1);
-      EXPECT_EQ(cell(merged.get(), 79, 29), 2);
-      EXPECT_TRUE(callback.errorCodes().empty());
-    } else {
-      EXPECT_FALSE(merged);
-      EXPECT_EQ(callback.errorCodes(), std::vector<long>{5});
-    }
-    if (!releases) merger->Release();
-  }
+  expectCallbackCases<IgvMerge>(
+      "Gvanalysis.gvMerge", "GridMerge", 20,
+      {
+          {"the grid being copied closed", [&](IgvMerge*) { VARIANT_BOOL ok; right_->Close(&ok); }, false},
+          {"the grid still to come closed", [&](IgvMerge*) { VARIANT_BOOL ok; left_->Close(&ok); }, false},
+          {"the grid still to come remade", [&](IgvMerge*) { remakeSmaller(left_.get()); }, false},
+          {"codes asked and the grids merged again",
+           [&](IgvMerge* m) {
+             EXPECT_EQ(lastError(m), 0);
+             auto inner = merge(m, {left_.get(), right_.get()}, nullptr);
+             ASSERT_TRUE(inner);
+             EXPECT_EQ(cell(inner.get(), 79, 0), 2);
+           },
+           true},
+          {"the merge's last reference released", [](IgvMerge* m) { m->Release(); }, true, true},
+      },
+      [&](IgvMerge* m, IgvCallback* callback) {
+        left_ = grid(gvFloat, {40, 30, 0, 0}, std::vector<double>(1200, 1.0));
+        right_ = grid(gvFloat, {40, 30, 40, 0}, std::vector<double>(1200, 2.0));
+        auto merged = merge(m, {left_.get(), right_.get()}, callback);
+        if (merged) {
+          EXPECT_EQ(cell(merged.get(), 0, 29), 1);
+          EXPECT_EQ(cell(merged.get(), 79, 29), 2);
+        }
+        return static_cast<bool>(merged);
+      });
 }
 
 // Grids as a script may pass it: refused by Invoke, or by GridMerge with its

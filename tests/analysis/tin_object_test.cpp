@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "callback_cases.h"
 #include "dispatch_calls.h"
 #include "grid_fixture.h"
 #include "test_objects.h"
@@ -214,12 +215,7 @@ TEST_F(TinObjectTest, AGridChangedWhileItIsTriangulatedStopsCreateNew) {
                                      [&] {
                                        VARIANT_BOOL ok = 0;
                                        if (c.close) return void(g->Close(&ok));
-                                       auto other = make<IgvHeader>("Gvraster.gvHeader");
-                                       other->put_NumberCols(7);
-                                       other->put_NumberRows(7);
-                                       g->CreateNew(Bstr(u"").get(), other.get(), gvDouble, r8(1), -1,
-                                                    gvUseExtension, nullptr, &ok);
-                                       ASSERT_EQ(ok, 1);
+                                       remakeSmaller(g.get());
                                      },
                                      &done);
     EXPECT_FALSE(createFrom(t.get(), g.get(), &callback));
