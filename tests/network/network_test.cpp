@@ -173,6 +173,22 @@ class NetworkTest : public ::testing::Test {
     return build(in.get(), outlet, lastPoint, 1.0, ambiguous);
   }
 
+  // `net`'s shapefile saved as `path`, opened again (into `file`) and
+  // opened as a network; null when one of those fails.
+  ComPtr<IgvShpNetwork> savedAndReopened(IgvShpNetwork* net, const std::string& path, ComPtr<IgvShapefile>& file) {
+    Bstr name(path);
+    VARIANT_BOOL ok = VARIANT_FALSE;
+    networkShapefile(net)->SaveAs(name.get(), nullptr, &ok);
+    EXPECT_TRUE(ok) << "saving " << path;
+    file = make<IgvShapefile>("Gvfeature.gvShapefile");
+    if (ok) file->Open(name.get(), nullptr, &ok);
+    EXPECT_TRUE(ok) << "opening " << path;
+    auto again = make<IgvShpNetwork>("Gvanalysis.gvShpNetwork");
+    if (ok) again->Open(file.get(), nullptr, &ok);
+    EXPECT_TRUE(ok) << "opening the network: " << lastError(again.get());
+    return ok ? again : nullptr;
+  }
+
   ScopedRegistry registry_{
       {GV_ANALYSIS_LIBRARY, GV_FEATURE_LIBRARY, GV_TABLE_LIBRARY, GV_RASTER_LIBRARY}};
 };
@@ -601,21 +617,12 @@ TEST_F(NetworkTest, RealNetworksBuildSaveAndReopen) {
     ComPtr<IgvShapefile> in;
     auto net = realNetwork(name, in);
     ASSERT_EQ(lastError(net.get()), 0);
-    VARIANT_BOOL ok = VARIANT_FALSE;
     std::printf("%s: %ld segments, %ld in the network\n", name, numShapes(in.get()), size(net.get()));
     const long built = size(net.get());
     EXPECT_GT(built, 1);
-    auto sf = networkShapefile(net.get());
-    Bstr out(dir.path() + "/" + name + "_net.shp");
-    sf->SaveAs(out.get(), nullptr, &ok);
-    ASSERT_TRUE(ok);
-
-    auto reread = make<IgvShapefile>("Gvfeature.gvShapefile");
-    reread->Open(out.get(), nullptr, &ok);
-    ASSERT_TRUE(ok);
-    auto again = make<IgvShpNetwork>("Gvanalysis.gvShpNetwork");
-    again->Open(reread.get(), nullptr, &ok);
-    ASSERT_TRUE(ok) << lastError(again.get());
+    ComPtr<IgvShapefile> reread;
+    auto again = savedAndReopened(net.get(), dir.path() + "/" + name + "_net.shp", reread);
+    ASSERT_TRUE(again);
     EXPECT_EQ(size(again.get()), built);
     // Every segment starts where its parent ends (within the tolerance) and
     // keeps its distance through the save.
@@ -771,16 +778,9 @@ TEST_F(D8Test, CellsFromTheHeaderAreTheGridsOwn) {
     h->put_NumberRows(c.rows);
     // The network saved and opened again: its points come from the file.
     TempDir dir;
-    Bstr saved(dir.path() + "/net.shp");
-    VARIANT_BOOL ok = VARIANT_FALSE;
-    networkShapefile(net.get())->SaveAs(saved.get(), nullptr, &ok);
-    ASSERT_TRUE(ok);
-    auto file = make<IgvShapefile>("Gvfeature.gvShapefile");
-    file->Open(saved.get(), nullptr, &ok);
-    ASSERT_TRUE(ok);
-    auto reopened = make<IgvShpNetwork>("Gvanalysis.gvShpNetwork");
-    reopened->Open(file.get(), nullptr, &ok);
-    ASSERT_TRUE(ok) << lastError(reopened.get());
+    ComPtr<IgvShapefile> file;
+    auto reopened = savedAndReopened(net.get(), dir.path() + "/net.shp", file);
+    ASSERT_TRUE(reopened);
 
     const auto burn = [&](IgvShpNetwork* network, bool cellByCell) {
       if (cellByCell) setenv("GV_CELL_BY_CELL", "1", 1);
