@@ -9,6 +9,7 @@
 // before it works), so the caller starts one thread and goes to work, and
 // the last helper runs after log2(n) thread starts rather than n.
 #include <pthread.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -78,8 +79,19 @@ class WorkerPool {
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
     pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+    // A worker takes no signal sent to the process: a handler (gv's SIGTERM
+    // clean-up, say) then runs on a thread of the program, which holds
+    // signals back while it makes a temporary or renames a set. A worker
+    // that did not would run it in such a window, leaving a temporary that
+    // the table of live ones does not list yet, or a set half renamed. The
+    // new thread inherits the mask; faults stay deliverable.
+    sigset_t asynchronous, previous;
+    sigfillset(&asynchronous);
+    for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGABRT, SIGSYS}) sigdelset(&asynchronous, fault);
+    pthread_sigmask(SIG_BLOCK, &asynchronous, &previous);
     pthread_t thread;
     const bool started = pthread_create(&thread, &attributes, &WorkerPool::threadMain, start) == 0;
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     pthread_attr_destroy(&attributes);
     if (!started) {
       // The caller and the helpers there are do the work.
