@@ -2,6 +2,8 @@
 // the same words for the same fault followed by the subcommand's usage
 // line (exit 2), and a class that cannot be created naming the libraries to
 // register (exit 1).
+#include <unistd.h>
+
 #include <cctype>
 
 #include "tool_fixture.h"
@@ -153,6 +155,21 @@ TEST_F(ArgumentsTest, SynopsesShowOnlyOptionsTheSubcommandsTake) {
   const GvRun unknown = runGv({"help", "frobnicate"});
   EXPECT_EQ(unknown.status, 2);
   EXPECT_EQ(unknown.err, "gv: unknown subcommand 'frobnicate' (see `gv help`)\n");
+}
+
+// Output lost to a full disk is a failure, whatever printed it.
+TEST_F(ArgumentsTest, OutputThatCannotBeWrittenFails) {
+  if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  for (const char* library : {GV_FEATURE_LIBRARY, GV_TABLE_LIBRARY, GV_ANALYSIS_LIBRARY})
+    ASSERT_EQ(ScopedRegistry::registerLibrary(library), S_OK);
+  const std::string gv = "'" GV_BIN_DIR "/gv' ";
+  const std::string grid = writeSmallAscii();
+  for (const std::string& args : {std::string("help"), std::string("info --help"), "info --json '" + grid + "'",
+                                  "measure '" + data("eberly_net.shp") + "'"}) {
+    std::string err;
+    EXPECT_EQ(runCommand(gv + args + " 2>&1 >/dev/full", &err), 1) << args;
+    EXPECT_EQ(err, "gv: error: cannot write the output: No space left on device\n") << args;
+  }
 }
 
 // With the analysis library not registered, each subcommand that needs it

@@ -175,7 +175,7 @@ int runMeasure(const Args& args) {
   }
   if (json) out += "]\n";
   std::fwrite(out.data(), 1, out.size(), stdout);
-  return std::fflush(stdout) == 0 ? kExitOk : failPlain("cannot write the measures");
+  return kExitOk;  // main fails when the output could not be written
 }
 
 }  // namespace gv::cli

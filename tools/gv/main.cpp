@@ -1,5 +1,7 @@
 // gv SUBCOMMAND ARGS...: see `gv help`.
+#include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "cli.h"
 #include "gv/platform/com.h"
@@ -20,6 +22,17 @@ int printHelp() {
   return gv::cli::kExitOk;
 }
 
+// What a subcommand printed reaches its reader, or gv fails: a full disk or
+// a closed pipe under the output is no success.
+int withOutputWritten(int status) {
+  const bool flushed = std::fflush(stdout) == 0;
+  if (flushed && !std::ferror(stdout)) return status;
+  const int error = errno;
+  gv::cli::failPlain(flushed ? std::string("cannot write the output")
+                             : std::string("cannot write the output: ") + std::strerror(error));
+  return status == gv::cli::kExitOk ? gv::cli::kExitFailure : status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -33,7 +46,7 @@ int main(int argc, char** argv) {
   }
   std::string name = argv[1];
   const bool help = name == "help" || name == "--help" || name == "-h";
-  if (help && argc == 2) return printHelp();
+  if (help && argc == 2) return withOutputWritten(printHelp());
   // `gv help CMD` is `gv CMD --help`, an unknown CMD included.
   if (help) name = argv[2];
   for (const auto& c : gv::cli::commands()) {
@@ -41,12 +54,12 @@ int main(int argc, char** argv) {
     gv::cli::Args args(argv + 2, argv + argc);
     if (help || gv::cli::wantsHelp(args)) {
       std::printf("usage: gv %s\n\n%s\n", c.synopsis, c.details);
-      return gv::cli::kExitOk;
+      return withOutputWritten(gv::cli::kExitOk);
     }
     CoInitialize(nullptr);
     const int status = c.run(args);
     CoUninitialize();
-    return status;
+    return withOutputWritten(status);
   }
   std::fprintf(stderr, "gv: unknown subcommand '%s' (see `gv help`)\n", name.c_str());
   return gv::cli::kExitUsage;
