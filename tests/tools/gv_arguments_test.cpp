@@ -99,6 +99,12 @@ TEST_F(ArgumentsTest, UsageErrorsSayTheFaultThenTheUsageLine) {
       // A flag said twice is that flag.
       {{"clip", "union", shapes, shapes, out, "--progress", "--progress", "--index-a"}, "--index-a needs a value"},
       {{"d8", shapes, dir_.file("o.asc"), "--like", grid, "--like", grid}, "--like is given twice"},
+      // A text that names none of the choices.
+      {{"render", grid, dir_.file("o.bmp"), "--model", "cubic"}, "--model is linear, log or exponential, not 'cubic'"},
+      {{"network", "build", shapes, out, "--outlet", "0", "--final-point", "middle"},
+       "--final-point is first or last, not 'middle'"},
+      {{"clip", "join", shapes, shapes, out}, "OPERATION is union, intersection, difference or xor, not 'join'"},
+      {{"network", "grow"}, "the network command is build, check or info, not 'grow'"},
       // Counts and empty names.
       {{"select", shapes, "0", "0", "1"}, "expected FILE.shp and XMIN YMIN XMAX YMAX"},
       {{"info"}, "expected PATH"},

@@ -27,6 +27,10 @@ std::string onlyArguments(const Args& rest, std::size_t count, const std::string
   return problem.empty() ? argumentCount(rest, count, fewer) : problem;
 }
 
+std::string notAChoice(const std::string& what, const std::string& choices, const std::string& text) {
+  return what + " is " + choices + ", not '" + text + "'";
+}
+
 std::string noneEmpty(const Args& rest, const std::string& names) {
   for (const std::string& arg : rest)
     if (arg.empty()) return names + " must not be empty";

@@ -26,6 +26,11 @@ std::string argumentCount(const Args& rest, std::size_t count, const std::string
 // Both checks, options first.
 std::string onlyArguments(const Args& rest, std::size_t count, const std::string& fewer);
 
+// "WHAT is CHOICES, not 'TEXT'" for a text that names none of the choices
+// of an option or an argument ("--model is linear, log or exponential, not
+// 'cubic'").
+std::string notAChoice(const std::string& what, const std::string& choices, const std::string& text);
+
 // "NAMES must not be empty" when an argument of rest is "" (a name that
 // would open or replace nothing); names lists them as the synopsis does
 // ("GRID and OUT").

@@ -117,11 +117,11 @@ int runBuild(const Command& self, Args rest) {
   if (problem.empty() && !wholeFromText(outletText, std::numeric_limits<LONG>::min(), std::numeric_limits<LONG>::max(), outlet))
     problem = "--outlet needs a shape index, not '" + outletText + "'";
   if (problem.empty()) problem = takeValueOption(rest, "--final-point", finalText, finalGiven);
-  if (problem.empty() && finalText != "first" && finalText != "last") problem = "--final-point is first or last";
+  if (problem.empty() && finalText != "first" && finalText != "last") problem = notAChoice("--final-point", "first or last", finalText);
   if (problem.empty()) problem = takeNumberOptions(rest, {{"--tolerance", &toleranceGiven, &tolerance}});
   if (problem.empty() && tolerance < 0) problem = "--tolerance needs a number of 0 or more";
   if (problem.empty()) problem = takeValueOption(rest, "--ambiguity", ambiguityText, ambiguityGiven);
-  if (problem.empty() && !ambiguityRule(ambiguityText, rule)) problem = "--ambiguity is first, straight or longest";
+  if (problem.empty() && !ambiguityRule(ambiguityText, rule)) problem = notAChoice("--ambiguity", "first, straight or longest", ambiguityText);
   if (problem.empty()) problem = onlyArguments(rest, 2, "expected IN.shp and OUT.shp");
   if (problem.empty()) problem = noneEmpty(rest, "IN.shp and OUT.shp");
   if (!problem.empty()) return usage(self, problem);
@@ -219,7 +219,7 @@ int runNetwork(const Args& args) {
   if (args[0] == "build") return runBuild(self, rest);
   if (args[0] == "check") return runCheck(self, rest);
   if (args[0] == "info") return runInfo(self, rest);
-  return usage(self, "unknown network command '" + args[0] + "'");
+  return usage(self, notAChoice("the network command", "build, check or info", args[0]));
 }
 
 // gv d8 NET.shp OUT_GRID [--cellsize C | --like GRID]: the network burnt

@@ -155,11 +155,11 @@ int runRender(const Args& args) {
   };
   std::string problem;
   if (option("--preset", problem) && !presetFromText(value, o.preset))
-    problem = "unknown preset '" + value + "' (0 to 7, or a name such as summermountains)";
+    problem = notAChoice("--preset", "0 to 7 or a name such as summermountains", value);
   if ((o.coloringGiven = option("--coloring", problem)) && !coloringFromText(value, o.coloring))
-    problem = "unknown colouring '" + value + "' (hillshade, gradient or random)";
+    problem = notAChoice("--coloring", "hillshade, gradient or random", value);
   if ((o.modelGiven = option("--model", problem)) && !modelFromText(value, o.model))
-    problem = "unknown model '" + value + "' (linear, log or exponential)";
+    problem = notAChoice("--model", "linear, log or exponential", value);
   if ((o.noDataGiven = option("--nodata-color", problem)) && !colourFromText(value, o.noData))
     problem = "--nodata-color needs six hex digits RRGGBB, not '" + value + "'";
   if (problem.empty())

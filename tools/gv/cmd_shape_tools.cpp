@@ -110,7 +110,7 @@ int runClip(const Args& args) {
   else if (rest[0] == "intersection") op = gvPOP_INTERSECTION;
   else if (rest[0] == "difference") op = gvPOP_DIFFERENCE;
   else if (rest[0] == "xor") op = gvPOP_EXCLUSIVEOR;
-  else return usage(self, "unknown operation '" + rest[0] + "' (union, intersection, difference or xor)");
+  else return usage(self, notAChoice("OPERATION", "union, intersection, difference or xor", rest[0]));
   if (std::string empty = noneEmpty(rest, "A.shp, B.shp and OUT.shp"); !empty.empty()) return usage(self, empty);
 
   Reporter reporter(progressLines);
