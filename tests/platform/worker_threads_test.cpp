@@ -57,14 +57,24 @@ TEST(WorkerThreads, AFailureOrAStopEndsTheRun) {
                 [] { return true; }),
             ChunkRun::failed);
   EXPECT_LT(ran.load(), 10000);
+  // The helpers' chunks wait for the calling thread's first report, so they
+  // cannot run all of them before the stop (parked helpers wake fast enough
+  // to do that under load). They hold at most three chunks, so the calling
+  // thread gets one of the others and reports.
   ran = 0;
+  std::atomic<bool> reported{false};
+  const std::thread::id caller = std::this_thread::get_id();
   EXPECT_EQ(runChunks(
                 4, 10000,
                 [&](std::size_t) {
                   ran.fetch_add(1);
+                  while (std::this_thread::get_id() != caller && !reported.load()) std::this_thread::yield();
                   return true;
                 },
-                [] { return false; }),
+                [&] {
+                  reported = true;
+                  return false;
+                }),
             ChunkRun::stopped);
   EXPECT_LT(ran.load(), 10000);
 }
