@@ -59,7 +59,7 @@ std::map<std::string, Server> gServers;  // by library path
 // empties the cache at the next creation.
 struct Lookups {
   registry::FileIdentity identity;
-  unsigned long generation = 0;  // counts the times it was emptied
+  unsigned long generation = 0;  // counts the times servers were forgotten
   std::unordered_map<CLSID, const Server*, GuidHash> servers;  // into gServers
   std::unordered_map<std::string, CLSID> classOfName;         // folded ProgID
 };
@@ -203,6 +203,7 @@ void CoFreeUnusedLibraries() {
       ::dlclose(s.handle);
       it = gServers.erase(it);
       gLookups.servers.clear();  // it may point there
+      ++gLookups.generation;
     } else {
       ++it;
     }
