@@ -38,6 +38,20 @@ TEST(GvCommand, RegisterListAndUnregister) {
   EXPECT_EQ(out.find("Gvraster.gvGrid"), std::string::npos) << out;
 }
 
+// A library's path is any file name: a tab or a quote in it must come out
+// escaped, or the list is not JSON.
+TEST(GvCommand, ClassesAsJsonEscapeEveryControlCharacterOfAPath) {
+  ScopedRegistry scoped;
+  TempDir dir;
+  const std::string odd = dir.path() + "/tab\there \"quoted\"";
+  ASSERT_EQ(runCommand("mkdir '" + odd + "' && cp '" GV_TABLE_LIBRARY "' '" + odd + "/'"), 0);
+  std::string out;
+  ASSERT_EQ(runCommand(inRegistry(scoped, "register '" + odd + "/libgvtable.so'"), &out), 0) << out;
+  ASSERT_EQ(runCommand(inRegistry(scoped, "classes --json"), &out), 0);
+  EXPECT_NE(out.find("tab\\there \\\"quoted\\\"/libgvtable.so"), std::string::npos) << out;
+  for (char c : out.substr(0, out.size() - 1)) EXPECT_GE(static_cast<unsigned char>(c), 0x20) << out;
+}
+
 TEST(GvCommand, RegisteringSomethingThatIsNoServerFails) {
   ScopedRegistry scoped;
   std::string err;

@@ -4,6 +4,7 @@
 
 #include "argument_checks.h"
 #include "cli.h"
+#include "description.h"
 #include "gv/platform/registry.h"
 
 namespace gv::cli {
@@ -29,14 +30,7 @@ int runClasses(const Args& args) {
   }
   std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.progId < b.progId; });
   if (json) {
-    auto quote = [](const std::string& s) {
-      std::string out = "\"";
-      for (char c : s) {
-        if (c == '"' || c == '\\') out += '\\';
-        out += c;
-      }
-      return out + "\"";
-    };
+    auto quote = [](const std::string& text) { return jsonString(text); };
     std::printf("[");
     for (size_t i = 0; i < rows.size(); ++i)
       std::printf("%s{\"progId\": %s, \"clsid\": %s, \"library\": %s, \"description\": %s}", i ? ", " : "",
