@@ -7,6 +7,7 @@
 #include "gv/platform/bstr.h"
 #include "gv/platform/variant.h"
 #include "objects/grid_cells.h"
+#include "objects/grid_watch.h"
 
 namespace gv::analysis::objects {
 
@@ -52,26 +53,19 @@ IgvGrid* gridToGrid(frame::CommonState& common, IgvGrid* grid, gvDataType outTyp
   const std::int64_t total = static_cast<std::int64_t>(shape.rows) * shape.columns;
   std::vector<double> row(static_cast<std::size_t>(shape.columns));
   gv::platform::Variant value;
-  // A callback (run only inside a report) may close the grid or open
-  // another in it: the rest of the copy would be zeros or another grid's.
-  int reported = 0;
-  const auto unchanged = [&] {
-    if (progress.last() == reported) return true;
-    reported = progress.last();
-    return stillShaped(*grid, shape);
-  };
+  GridWatch watch(*grid, shape, progress);
   for (long r = 0; r < shape.rows; ++r) {
     if (in.byRows() && target.byRows()) {
       // Reports before cells 0 ... columns - 1 of the row.
       progress.updateEach(static_cast<std::int64_t>(r) * shape.columns - 1, shape.columns, total);
-      if (!unchanged()) return changedUnder(common);
+      if (!watch.unchanged()) return changedUnder(common);
       in.read(r, 0, shape.columns, row.data());
       target.write(r, 0, shape.columns, row.data());
       continue;
     }
     for (long c = 0; c < shape.columns; ++c) {
       progress.update(c + static_cast<std::int64_t>(r) * shape.columns, total);
-      if (!unchanged()) return changedUnder(common);
+      if (!watch.unchanged()) return changedUnder(common);
       VariantClear(value.get());
       grid->get_Value(static_cast<LONG>(c), static_cast<LONG>(r), value.get());
       out->put_Value(static_cast<LONG>(c), static_cast<LONG>(r), *value.get());

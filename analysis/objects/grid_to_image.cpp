@@ -7,6 +7,7 @@
 #include "gv/frame/variant_values.h"
 #include "gv/platform/variant.h"
 #include "objects/grid_cells.h"
+#include "objects/grid_watch.h"
 #include "objects/row_companion_choice.h"
 #include "render/grid_render.h"
 
@@ -189,9 +190,20 @@ IgvImage* gridToImage(gv::frame::CommonState& state, IgvGrid* grid, IgvColorInfo
   SchemeBreaks breaks(*scheme);
 
   gv::frame::ObjectProgress progress(state, "GridToImage");
+  const GridShape shape = gridShape(*grid);
+  GridWatch watch(*grid, shape, progress);
+  bool changed = false;
   renderGrid(settings, cells,
              imageRows ? static_cast<PixelSink&>(companionPixels) : valuePixels, breaks,
-             [&](std::int64_t done, std::int64_t total) { progress.update(done, total); });
+             [&](std::int64_t done, std::int64_t total) {
+               progress.update(done, total);
+               changed = !watch.unchanged();
+               return !changed;
+             });
+  if (changed) {
+    state.recordError(gv::frame::kUnrecoverableError);
+    return nullptr;
+  }
 
   image->put_XllCenter(geo.xllCenter);
   image->put_YllCenter(geo.yllCenter);

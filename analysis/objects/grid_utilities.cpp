@@ -8,6 +8,7 @@
 #include "gv/frame/variant_values.h"
 #include "gv/platform/variant.h"
 #include "objects/grid_cells.h"
+#include "objects/grid_watch.h"
 
 namespace gv::analysis::objects {
 
@@ -26,6 +27,11 @@ bool shapeWithCells(frame::CommonState& common, IgvGrid* grid, GridShape& shape)
     return false;
   }
   return true;
+}
+
+bool changedUnder(frame::CommonState& common) {
+  common.recordError(frame::kUnrecoverableError);
+  return false;
 }
 }  // namespace
 
@@ -49,6 +55,7 @@ bool gridReplace(frame::CommonState& common, IgvGrid* grid, const VARIANT& oldVa
   const bool inRuns = cells.byRows() && frame::variantToDouble(newValue, replacement);
   std::vector<double> replacements(inRuns ? columns : 0, replacement);
   VARIANT given = newValue;  // put takes its VARIANT by value; the caller keeps ownership
+  GridWatch watch(*grid, shape, progress);
   for (long r = 0; r < shape.rows; ++r) {
     cells.read(r, 0, shape.columns, row.data());
     const std::int64_t rowStart = static_cast<std::int64_t>(shape.columns) * r;
@@ -57,6 +64,7 @@ bool gridReplace(frame::CommonState& common, IgvGrid* grid, const VARIANT& oldVa
         if (row[static_cast<std::size_t>(c)] == old)
           grid->put_Value(static_cast<LONG>(c), static_cast<LONG>(r), given);
         progress.update(rowStart + c, total);
+        if (!watch.unchanged()) return changedUnder(common);
       }
       continue;
     }
@@ -68,6 +76,7 @@ bool gridReplace(frame::CommonState& common, IgvGrid* grid, const VARIANT& oldVa
     }
     // The reports of the row's cells, after the row (one division per row).
     progress.updateEach(rowStart - 1, shape.columns, total);
+    if (!watch.unchanged()) return changedUnder(common);
   }
   return true;
 }
@@ -82,17 +91,21 @@ bool gridInterpolateNoData(frame::CommonState& common, IgvGrid* grid) {
   std::vector<std::uint8_t> valid(n);
   GridRowAccess cells(*grid);
   frame::ObjectProgress progress(common, "GridInterpolateNoData: Reading");
+  GridWatch watch(*grid, shape, progress);
   for (long r = 0; r < shape.rows; ++r) {
     double* out = values.data() + static_cast<std::size_t>(r) * columns;
     cells.read(r, 0, shape.columns, out);
     for (std::size_t c = 0; c < columns; ++c) valid[r * columns + c] = out[c] != nodata;
     progress.update(r + 1, shape.rows);
+    if (!watch.unchanged()) return changedUnder(common);
   }
   std::vector<std::uint8_t> before = valid;
   progress.phase("GridInterpolateNoData: Filling");
   grid::fillNoData(values, valid, shape.columns, shape.rows, shape.dX, shape.dY,
                    [&](std::int64_t filled, std::int64_t missing) { progress.update(filled, missing); });
   progress.phase("GridInterpolateNoData: Writing");
+  // The filling's callbacks may have closed the grid or remade it.
+  if (!watch.stillNow()) return changedUnder(common);
   for (long r = 0; r < shape.rows; ++r) {
     for (std::size_t c = 0; c < columns; ++c) {
       const std::size_t i = r * columns + c;
@@ -100,6 +113,7 @@ bool gridInterpolateNoData(frame::CommonState& common, IgvGrid* grid) {
       cells.write(r, static_cast<long>(c), 1, &values[i]);
     }
     progress.update(r + 1, shape.rows);
+    if (!watch.unchanged()) return changedUnder(common);
   }
   return true;
 }

@@ -118,7 +118,7 @@ void renderGrid(const RenderSettings& s, CellSource& cells, PixelSink& pixels, B
       const auto i = static_cast<std::size_t>(col);
       const std::int64_t done = rowStart + col;
       if (done >= reportAt) {
-        progress(done, total);
+        if (!progress(done, total)) return;
         const int percent = static_cast<int>(static_cast<__int128>(done) * 100 / total);
         reportAt = nextReportAt(percent, total);
         std::fill(entryOf.begin(), entryOf.end(), -1);

@@ -64,8 +64,9 @@ struct RenderSettings {
 // Called before a cell with the cells done so far and the total, only when
 // the whole percentage of done / total grew (the caller reports it). After a
 // report the breaks are asked for their colours again: a client's Progress
-// handler may have changed the scheme.
-using RenderProgress = std::function<void(std::int64_t done, std::int64_t total)>;
+// handler may have changed the scheme. False stops the rendering there (the
+// handler closed or remade the grid, whose cells would be read on).
+using RenderProgress = std::function<bool(std::int64_t done, std::int64_t total)>;
 
 void renderGrid(const RenderSettings& settings, CellSource& cells, PixelSink& pixels, BreakSource& breaks,
                 const RenderProgress& progress);

@@ -152,7 +152,10 @@ struct Scene {
   }
   void render(FakeGrid& grid, FakeImage& image) {
     renderGrid(settings, grid, image, breaks,
-               [&](std::int64_t done, std::int64_t total) { reports.emplace_back(done, total); });
+               [&](std::int64_t done, std::int64_t total) {
+                 reports.emplace_back(done, total);
+                 return true;
+               });
   }
 };
 

@@ -1,4 +1,4 @@
-// GridToGrid, ShapeToShapeZ, TinToShapefile and hBitmapToPicture of gvConversion with
+// GridToGrid, GridToImage, ShapeToShapeZ, TinToShapefile and hBitmapToPicture of gvConversion with
 // callbacks that call back into the conversion and into the objects it
 // reads while it runs (these tests run under AddressSanitizer in CI), and
 // through Invoke with arguments a script may get wrong.
@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "both_paths.h"
@@ -235,6 +236,44 @@ TEST_P(GridToGridReentryTest, CallbacksDuringGridToGrid) {
         c->GridToGrid(g.get(), gvShort, callback, out.put());
         if (out) {
           EXPECT_EQ(cell(out.get(), 59, 39), 2);
+        }
+        return static_cast<bool>(out);
+      });
+}
+
+// The same for GridToImage: the rest of the picture would be drawn from
+// zeros or from the other grid.
+TEST_P(GridToGridReentryTest, CallbacksDuringGridToImage) {
+  ComPtr<IgvGrid> g;
+  auto scheme = make<IgvColorInfo>("Gvanalysis.gvColorInfo");
+  scheme->SetDefaults(0, 5, gvSummerMountains);
+  const auto drawn = [](IgvImage* image) {
+    LONG w = 0, h = 0;
+    image->get_Width(&w);
+    image->get_Height(&h);
+    return std::pair{w, h};
+  };
+  expectCallbackCases<IgvConversion>(
+      "Gvanalysis.gvConversion", "GridToImage", 30,
+      {
+          {"the grid closed", [&](IgvConversion*) { VARIANT_BOOL ok; g->Close(&ok); }, false},
+          {"another grid made in it", [&](IgvConversion*) { remakeSmaller(g.get()); }, false},
+          {"drawn again inside",
+           [&](IgvConversion* c) {
+             ComPtr<IgvImage> inner;
+             c->GridToImage(g.get(), scheme.get(), nullptr, inner.put());
+             ASSERT_TRUE(inner);
+             EXPECT_EQ(drawn(inner.get()), (std::pair<LONG, LONG>{60, 40}));
+           },
+           true},
+          {"the conversion's last reference released", [](IgvConversion* c) { c->Release(); }, true, true},
+      },
+      [&](IgvConversion* c, IgvCallback* callback) {
+        g = grid(gvFloat, {60, 40}, std::vector<double>(2400, 2.5));
+        ComPtr<IgvImage> out;
+        c->GridToImage(g.get(), scheme.get(), callback, out.put());
+        if (out) {
+          EXPECT_EQ(drawn(out.get()), (std::pair<LONG, LONG>{60, 40}));
         }
         return static_cast<bool>(out);
       });
