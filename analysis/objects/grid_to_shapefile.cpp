@@ -26,8 +26,11 @@ namespace pz = gv::analysis::polygonize;
 // (only junctions ask), its no-data value read once.
 class ConnectionGrid final : public pz::Connections {
  public:
-  explicit ConnectionGrid(IgvGrid* grid) : grid_(grid) {}
+  explicit ConnectionGrid(IgvGrid* grid) : grid_(grid) {
+    if (grid_) shape_ = gridShape(*grid_);
+  }
   bool present() const override { return grid_ != nullptr; }
+  bool unchanged() override { return !grid_ || stillShaped(*grid_, shape_); }
   double value(long column, long row) override {
     gv::platform::Variant v;
     grid_->get_Value(static_cast<LONG>(column), static_cast<LONG>(row), v.get());
@@ -49,6 +52,7 @@ class ConnectionGrid final : public pz::Connections {
 
  private:
   IgvGrid* grid_;
+  GridShape shape_;
   bool nodataRead_ = false;
   double nodata_ = 0;
 };

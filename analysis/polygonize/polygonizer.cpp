@@ -123,6 +123,7 @@ class WorkingCells final : public Polygonizer {
         }
       }
       progress.announce(static_cast<int>(100 * y / height_));
+      if (!connectionsUnchanged()) return false;
     }
     return true;
   }
@@ -142,11 +143,18 @@ class WorkingCells final : public Polygonizer {
         if (ring_.size() > 3 && !writePolygon(sink, table_.valueOf(v))) return false;
       }
       progress.announce(static_cast<int>(100 * (rows_ - 1 - r) / rows_));
+      if (!connectionsUnchanged()) return false;
     }
     return true;
   }
 
  private:
+  // Looked at after each report (the only place a callback runs).
+  bool connectionsUnchanged() {
+    if (!connections_.present() || connections_.unchanged()) return true;
+    state_.recordError(gv::frame::kUnrecoverableError);
+    return false;
+  }
   std::size_t index(long x, long y) const {
     return static_cast<std::size_t>(y + 1) * stride_ + static_cast<std::size_t>(x + 1);
   }

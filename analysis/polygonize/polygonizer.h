@@ -23,6 +23,9 @@ class Connections {
   virtual bool present() const = 0;
   virtual double value(long column, long row) = 0;
   virtual double nodata() = 0;
+  // False when they changed since the run began: a callback, run only
+  // inside a report, may close or remake a grid the values come from.
+  virtual bool unchanged() { return true; }
 };
 
 // A kept point of a ring, in working cells, with the index it is inserted at.
@@ -46,10 +49,12 @@ class Polygonizer {
   // Progress "Polygon Creation: Expanding Grid".
   virtual void expand() = 0;
   // Progress "Polygon Creation: Marking Borders"; false with 1004 recorded
-  // for a junction without a usable connection value.
+  // for a junction without a usable connection value, or with 5 when the
+  // connections changed after a report.
   virtual bool markBorders() = 0;
   // Progress "Polygon Creation: Creating Polygons"; false when the sink
-  // stopped the run.
+  // stopped the run, or with 5 recorded when the connections changed after
+  // a report.
   virtual bool createPolygons(PolygonSink& sink) = 0;
 };
 

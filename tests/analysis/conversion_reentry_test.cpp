@@ -1,4 +1,4 @@
-// GridToGrid, GridToImage, ShapeToShapeZ, TinToShapefile and hBitmapToPicture of gvConversion with
+// GridToGrid, GridToImage, GridToShapefile, ShapeToShapeZ, TinToShapefile and hBitmapToPicture of gvConversion with
 // callbacks that call back into the conversion and into the objects it
 // reads while it runs (these tests run under AddressSanitizer in CI), and
 // through Invoke with arguments a script may get wrong.
@@ -277,6 +277,66 @@ TEST_P(GridToGridReentryTest, CallbacksDuringGridToImage) {
         }
         return static_cast<bool>(out);
       });
+}
+
+// GridToShapefile takes the class grid's cells before its first report, so
+// a callback that closes or remakes the grid leaves the polygons whole.
+TEST_P(GridToGridReentryTest, CallbacksDuringGridToShapefileKeepTheClassesRead) {
+  ComPtr<IgvGrid> g;
+  expectCallbackCases<IgvConversion>(
+      "Gvanalysis.gvConversion", "Polygon Creation: Creating Polygons", 30,
+      {
+          {"the grid closed", [&](IgvConversion*) { VARIANT_BOOL ok; g->Close(&ok); }, true},
+          {"another grid made in it", [&](IgvConversion*) { remakeSmaller(g.get()); }, true},
+      },
+      [&](IgvConversion* c, IgvCallback* callback) {
+        std::vector<double> classes(2400, 1);
+        for (size_t i = 0; i < classes.size(); ++i)
+          if (i % 60 >= 25) classes[i] = 2;
+        g = grid(gvShort, {60, 40}, classes);
+        ComPtr<IgvShapefile> out;
+        c->GridToShapefile(g.get(), nullptr, callback, out.put());
+        if (out) {
+          EXPECT_EQ(shapes(out.get()), 2);
+        }
+        return static_cast<bool>(out);
+      });
+}
+
+// Its connection grid is read while it works: a callback that closes or
+// remakes it stops the run with 5 (the junctions would be decided from
+// zeros or another grid's cells); one that writes a class cell lets it end
+// with the polygons of an undisturbed run.
+TEST_P(GridToGridReentryTest, CallbacksDuringGridToShapefileWatchTheConnectionGrid) {
+  std::vector<double> chequer(2400);
+  for (size_t i = 0; i < chequer.size(); ++i) chequer[i] = (i % 60 + i / 60) % 2 ? 1 : 2;
+  ComPtr<IgvGrid> classes, links;
+  const auto polygonize = [&](IgvConversion* c, IgvCallback* callback) {
+    classes = grid(gvShort, {60, 40}, chequer);
+    links = grid(gvShort, {60, 40}, std::vector<double>(2400, 1));  // every cell drains east
+    ComPtr<IgvShapefile> out;
+    c->GridToShapefile(classes.get(), links.get(), callback, out.put());
+    return out;
+  };
+  const LONG whole = shapes(polygonize(conversion_.get(), nullptr).get());
+  ASSERT_GT(whole, 0);
+  for (const char* phase : {"Marking Borders", "Creating Polygons"}) {
+    SCOPED_TRACE(phase);
+    expectCallbackCases<IgvConversion>(
+        "Gvanalysis.gvConversion", std::string("Polygon Creation: ") + phase, 30,
+        {
+            {"the connection grid closed", [&](IgvConversion*) { VARIANT_BOOL ok; links->Close(&ok); }, false},
+            {"another grid made in it", [&](IgvConversion*) { remakeSmaller(links.get()); }, false},
+            {"a class cell written", [&](IgvConversion*) { classes->put_Value(0, 0, r8(1)); }, true},
+        },
+        [&](IgvConversion* c, IgvCallback* callback) {
+          ComPtr<IgvShapefile> out = polygonize(c, callback);
+          if (out) {
+            EXPECT_EQ(shapes(out.get()), whole);
+          }
+          return static_cast<bool>(out);
+        });
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, GridToGridReentryTest, ::testing::Bool(), pathName);
