@@ -35,6 +35,24 @@ struct CallbackCase {
   bool releasesOwner = false;          // the action releases the last reference
 };
 
+// The cases of a grid g the member reads changed under it (closed, or
+// another grid made in it), with completes as their outcome, then more.
+template <class Owner>
+std::vector<CallbackCase<Owner>> gridChanged(gv::platform::ComPtr<IgvGrid>& g, bool completes,
+                                             std::vector<CallbackCase<Owner>> more = {}) {
+  std::vector<CallbackCase<Owner>> cases = {
+      {"the grid closed",
+       [&g](Owner*) {
+         VARIANT_BOOL ok;
+         g->Close(&ok);
+       },
+       completes},
+      {"another grid made in it", [&g](Owner*) { remakeSmaller(g.get()); }, completes},
+  };
+  cases.insert(cases.end(), more.begin(), more.end());
+  return cases;
+}
+
 // For each case: a fresh object of progId; run(object, callback) calls the
 // member with callback as its cBack and answers whether it gave its result
 // (checking that result itself). The action runs at the first report of

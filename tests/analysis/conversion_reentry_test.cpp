@@ -217,9 +217,7 @@ TEST_P(GridToGridReentryTest, CallbacksDuringGridToGrid) {
   ComPtr<IgvGrid> g;
   expectCallbackCases<IgvConversion>(
       "Gvanalysis.gvConversion", "Grid2Grid", 30,
-      {
-          {"the grid closed", [&](IgvConversion*) { VARIANT_BOOL ok; g->Close(&ok); }, false},
-          {"another grid made in it", [&](IgvConversion*) { remakeSmaller(g.get()); }, false},
+      gridChanged<IgvConversion>(g, false, {
           {"copied again inside",
            [&](IgvConversion* c) {
              ComPtr<IgvGrid> inner;
@@ -229,7 +227,7 @@ TEST_P(GridToGridReentryTest, CallbacksDuringGridToGrid) {
            },
            true},
           {"the conversion's last reference released", [](IgvConversion* c) { c->Release(); }, true, true},
-      },
+      }),
       [&](IgvConversion* c, IgvCallback* callback) {
         g = grid(gvFloat, {60, 40}, std::vector<double>(2400, 2.5));
         ComPtr<IgvGrid> out;
@@ -255,9 +253,7 @@ TEST_P(GridToGridReentryTest, CallbacksDuringGridToImage) {
   };
   expectCallbackCases<IgvConversion>(
       "Gvanalysis.gvConversion", "GridToImage", 30,
-      {
-          {"the grid closed", [&](IgvConversion*) { VARIANT_BOOL ok; g->Close(&ok); }, false},
-          {"another grid made in it", [&](IgvConversion*) { remakeSmaller(g.get()); }, false},
+      gridChanged<IgvConversion>(g, false, {
           {"drawn again inside",
            [&](IgvConversion* c) {
              ComPtr<IgvImage> inner;
@@ -267,7 +263,7 @@ TEST_P(GridToGridReentryTest, CallbacksDuringGridToImage) {
            },
            true},
           {"the conversion's last reference released", [](IgvConversion* c) { c->Release(); }, true, true},
-      },
+      }),
       [&](IgvConversion* c, IgvCallback* callback) {
         g = grid(gvFloat, {60, 40}, std::vector<double>(2400, 2.5));
         ComPtr<IgvImage> out;
@@ -285,10 +281,7 @@ TEST_P(GridToGridReentryTest, CallbacksDuringGridToShapefileKeepTheClassesRead) 
   ComPtr<IgvGrid> g;
   expectCallbackCases<IgvConversion>(
       "Gvanalysis.gvConversion", "Polygon Creation: Creating Polygons", 30,
-      {
-          {"the grid closed", [&](IgvConversion*) { VARIANT_BOOL ok; g->Close(&ok); }, true},
-          {"another grid made in it", [&](IgvConversion*) { remakeSmaller(g.get()); }, true},
-      },
+      gridChanged<IgvConversion>(g, true),
       [&](IgvConversion* c, IgvCallback* callback) {
         std::vector<double> classes(2400, 1);
         for (size_t i = 0; i < classes.size(); ++i)
@@ -324,11 +317,8 @@ TEST_P(GridToGridReentryTest, CallbacksDuringGridToShapefileWatchTheConnectionGr
     SCOPED_TRACE(phase);
     expectCallbackCases<IgvConversion>(
         "Gvanalysis.gvConversion", std::string("Polygon Creation: ") + phase, 30,
-        {
-            {"the connection grid closed", [&](IgvConversion*) { VARIANT_BOOL ok; links->Close(&ok); }, false},
-            {"another grid made in it", [&](IgvConversion*) { remakeSmaller(links.get()); }, false},
-            {"a class cell written", [&](IgvConversion*) { classes->put_Value(0, 0, r8(1)); }, true},
-        },
+        gridChanged<IgvConversion>(
+            links, false, {{"a class cell written", [&](IgvConversion*) { classes->put_Value(0, 0, r8(1)); }, true}}),
         [&](IgvConversion* c, IgvCallback* callback) {
           ComPtr<IgvShapefile> out = polygonize(c, callback);
           if (out) {

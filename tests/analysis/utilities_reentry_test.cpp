@@ -22,12 +22,10 @@ class UtilitiesReentryTest : public GridTest, public ::testing::WithParamInterfa
   // another in it stops the run with 5; editing one of its cells or
   // releasing the object lets the run end.
   std::vector<CallbackCase<IgvGeneric>> cases(ComPtr<IgvGrid>& g) {
-    return {
-        {"the grid closed", [&](IgvGeneric*) { VARIANT_BOOL ok; g->Close(&ok); }, false},
-        {"another grid made in it", [&](IgvGeneric*) { remakeSmaller(g.get()); }, false},
-        {"a cell of the grid written", [&](IgvGeneric*) { g->put_Value(0, 0, r8(2.5)); }, true},
-        {"the object's last reference released", [](IgvGeneric* u) { u->Release(); }, true, true},
-    };
+    return gridChanged<IgvGeneric>(
+        g, false,
+        {{"a cell of the grid written", [&](IgvGeneric*) { g->put_Value(0, 0, r8(2.5)); }, true},
+         {"the object's last reference released", [](IgvGeneric* u) { u->Release(); }, true, true}});
   }
 };
 
