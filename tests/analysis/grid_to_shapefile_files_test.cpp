@@ -77,7 +77,7 @@ class GridToShapefileFilesTest : public BothPathsTest {
   TempDir dir_;
 };
 
-TEST_P(GridToShapefileFilesTest, RealClassGridsGiveTheFilesOfTheFirstImplementation) {
+TEST_P(GridToShapefileFilesTest, RealClassGridsGiveTheFilesOurFullSizeWorkingGridWrote) {
   const ClassGridCase cases[] = {
       // 403 x 344 cells, no no-data, no corner contacts.
       {"jacksboro_classes.asc", nullptr, "jacksboro_classes"},

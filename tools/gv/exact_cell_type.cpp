@@ -9,13 +9,15 @@ namespace gv::cli {
 namespace {
 
 // Cells in a slot of the scan: 4 MB of doubles beside a grid held in
-// memory, 1 MB beside a disk-based one (whose memory stays bounded). Eight
-// slots: a slot is refilled only once every piece of its block is checked,
-// so one worker held up (a busy machine) stalls the fetching only when the
-// seven blocks after its own are done too. Pieces of 256 KB.
+// memory. Eight slots: a slot is refilled only once every piece of its
+// block is checked, so one worker held up (a busy machine) stalls the
+// fetching only when the seven blocks after its own are done too. Pieces
+// of 256 KB. Beside a disk-based grid, whose memory stays bounded, two
+// slots of 1 MB: its reads, not the checks, take the time.
 constexpr std::size_t kSlotCellsInMemory = std::size_t{512} << 10;
 constexpr std::size_t kSlotCellsOnDisk = std::size_t{128} << 10;
-constexpr RingShape kRing{8, std::size_t{32} << 10};
+constexpr RingShape kRingInMemory{8, std::size_t{32} << 10};
+constexpr RingShape kRingOnDisk{2, std::size_t{32} << 10};
 
 double numberOf(const VARIANT& v) {
   switch (v.vt) {
@@ -53,7 +55,7 @@ gvDataType smallestExactType(IgvGrid* grid, gvDataType current) {
                               rowsOf->GetRowValues(static_cast<LONG>(row), static_cast<LONG>(column),
                                                    static_cast<LONG>(count), into);
                             });
-    fits = checkGridCells(blocks, fits, current, gv::platform::workerThreads(), kRing);
+    fits = checkGridCells(blocks, fits, current, gv::platform::workerThreads(), inRam ? kRingInMemory : kRingOnDisk);
   } else {
     VARIANT value;
     VariantInit(&value);
