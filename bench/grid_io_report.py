@@ -4,7 +4,8 @@
 cat and dd on the DEMs DATA_DIR/SIDE/dem.{asc,bgd,hdr}, and prints one table
 per size.
 
-Every command runs once to warm the page cache, then GV_BENCH_RUNS times (3);
+Every command runs once to warm the page cache, then GV_BENCH_RUNS times (3;
+20 for commands under 0.2 s, which one descheduling would decide);
 the table takes the fastest run of each side (the machine is shared: other
 work only ever adds time) and its peak resident memory (getrusage of the
 child). Ours runs with GV_THREADS set to each of GV_BENCH_THREADS ("1 2 N",
@@ -15,6 +16,10 @@ import os
 import subprocess
 import sys
 import time
+
+
+SHORT_SECONDS = 0.2
+SHORT_RUNS = 20
 
 
 def load():
@@ -40,8 +45,12 @@ def best_of(command, runs, threads=None):
     if threads is not None:
         env["GV_THREADS"] = str(threads)
     try:
-        run_once(command, env)  # warm-up
-        results = [run_once(command, env) for _ in range(runs)]
+        warm, _ = run_once(command, env)  # warm-up
+        # Commands of a few milliseconds (a binary read, cat, dd) are at the
+        # mercy of one descheduling: they get more runs, so the fastest is
+        # the command's and not the machine's.
+        count = max(runs, SHORT_RUNS) if warm < SHORT_SECONDS else runs
+        results = [run_once(command, env) for _ in range(count)]
     except RuntimeError as failure:
         print(f"  ! {failure}", file=sys.stderr)
         return None, None
@@ -95,7 +104,7 @@ def main():
         after = load()
 
         print(f"{side} x {side} float DEM: dem.asc {size['asc'] / 1e6:.0f} MB, dem.bgd {size['bgd'] / 1e6:.0f} MB; "
-              f"fastest of {runs} runs after a warm-up; load average {before} before, {after} after "
+              f"fastest of {runs} runs ({SHORT_RUNS} under {SHORT_SECONDS} s) after a warm-up; load average {before} before, {after} after "
               f"({cores} cores)")
         header = ("figure", "threads", "ours s", "MB/s", "Mcell/s", "peak MB", "peer", "peer s", "MB/s",
                   "peak MB", "ratio")

@@ -45,6 +45,17 @@ inline constexpr std::size_t kBinaryReadPieceBytes = std::size_t{256} << 10;
 // From this many bytes of cells (two chunks) on, an in-memory read runs on
 // the worker threads.
 inline constexpr std::int64_t kBinaryThreadedBytes = 2 * static_cast<std::int64_t>(kBinaryReadChunkBytes);
+// A read is bound by memory (zeroing the fresh cell block, copying out of
+// the page cache), which a few threads fill: it takes one thread per 16 MB
+// of cells, at least two. More only wait for cores on a busy machine, and
+// the read waits for the last of them: a 64 MB grid under a load above the
+// cores read in 23-27 ms (median) on four threads, 34-39 ms on fifteen.
+inline constexpr std::int64_t kBinaryBytesPerThread = std::int64_t{16} << 20;
+inline unsigned binaryReadThreads(std::int64_t bytes) {
+  if (bytes < kBinaryThreadedBytes) return 1;
+  const std::int64_t wanted = std::max<std::int64_t>(2, bytes / kBinaryBytesPerThread);
+  return static_cast<unsigned>(std::min<std::int64_t>(gv::platform::workerThreads(), wanted));
+}
 
 // Closes a descriptor unless it was handed on.
 class DescriptorGuard {
@@ -169,7 +180,7 @@ bool typed_grid<T, H>::binaryReadDiskToMemory(ProgressFn cb) {
     return false;
   }
   const std::int64_t total = bytes / static_cast<std::int64_t>(sizeof(T));
-  const unsigned threads = bytes >= detail::kBinaryThreadedBytes ? gv::platform::workerThreads() : 1;
+  const unsigned threads = detail::binaryReadThreads(bytes);
   if (!alloc(threads == 1)) return false;
 
   // The cells are read straight into the cell block in chunks, on the
