@@ -26,6 +26,7 @@
 #include "gv/frame/errors.h"
 #include "gv/raster/typed_grid.h"
 #include "little_endian.h"
+#include "memory_pass.h"
 #include "gv/platform/file_io.h"
 #include "gv/platform/large_buffer.h"
 #include "progress_counter.h"
@@ -40,22 +41,11 @@ inline constexpr std::size_t kBinaryChunkBytes = std::size_t{4} << 20;
 // Chunks of an in-memory read, one huge page of the cell block each, read
 // in pieces small enough to stay in a core's cache between the copy and the
 // statistics over them.
-inline constexpr std::size_t kBinaryReadChunkBytes = std::size_t{2} << 20;
+inline constexpr std::size_t kBinaryReadChunkBytes = kMemoryPassChunkBytes;
 inline constexpr std::size_t kBinaryReadPieceBytes = std::size_t{256} << 10;
-// From this many bytes of cells (two chunks) on, an in-memory read runs on
-// the worker threads.
-inline constexpr std::int64_t kBinaryThreadedBytes = 2 * static_cast<std::int64_t>(kBinaryReadChunkBytes);
 // A read is bound by memory (zeroing the fresh cell block, copying out of
-// the page cache), which a few threads fill: it takes one thread per 16 MB
-// of cells, at least two. More only wait for cores on a busy machine, and
-// the read waits for the last of them: a 64 MB grid under a load above the
-// cores read in 23-27 ms (median) on four threads, 34-39 ms on fifteen.
-inline constexpr std::int64_t kBinaryBytesPerThread = std::int64_t{16} << 20;
-inline unsigned binaryReadThreads(std::int64_t bytes) {
-  if (bytes < kBinaryThreadedBytes) return 1;
-  const std::int64_t wanted = std::max<std::int64_t>(2, bytes / kBinaryBytesPerThread);
-  return static_cast<unsigned>(std::min<std::int64_t>(gv::platform::workerThreads(), wanted));
-}
+// the page cache): memory_pass.h says on how many threads.
+inline unsigned binaryReadThreads(std::int64_t bytes) { return memoryPassThreads(bytes); }
 
 // Closes a descriptor unless it was handed on.
 class DescriptorGuard {

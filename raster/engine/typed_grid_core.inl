@@ -12,6 +12,7 @@
 #include "gv/platform/large_memory.h"
 #include "gv/raster/esri_use.h"
 #include "gv/raster/grid_files.h"
+#include "memory_pass.h"
 #include "gv/raster/typed_grid.h"
 #include "read_extremes.h"
 
@@ -139,7 +140,7 @@ bool typed_grid<T, H>::initializeNow(const char* filename, const H& header, T in
     if (inRam_) {
       ok = alloc();
       if (ok) {
-        std::fill(cells_.get(), cells_.get() + cellCount(), initialValue);
+        detail::fillCells(cells_.get(), static_cast<std::size_t>(cellCount()), initialValue);
         resetStatistics(initialValue);
       }
     } else if (gridFileType_ == BINARY_GRID) {
@@ -420,7 +421,7 @@ void typed_grid<T, H>::setHeader(H h) {
 template <typename T, typename H>
 void typed_grid<T, H>::clear(T value) {
   if (inRam_) {
-    if (cells_) std::fill(cells_.get(), cells_.get() + cellCount(), value);
+    if (cells_) detail::fillCells(cells_.get(), static_cast<std::size_t>(cellCount()), value);
   } else {
     clearDisk(value);
   }

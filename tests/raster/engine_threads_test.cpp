@@ -61,6 +61,38 @@ void expectRisingTo100(const Reports& reports, const std::string& message) {
   EXPECT_EQ(last, 100) << message;
 }
 
+// ---------------------------------------------------------------- fills
+
+// A new or cleared in-memory grid of any size is filled on the threads by
+// huge pages: every cell holds the value, the last partial page included,
+// and the statistics are the value's.
+template <typename Grid>
+void expectFilledWith(const char* threads, int cols, int rows, typename Grid::cell_type value) {
+  ThreadsSetting setting(threads);
+  Grid g;
+  initializeInMemory(g, cols, rows, value);
+  for (int pass = 0; pass < 2; ++pass) {
+    int wrong = 0;
+    for (int r = 0; r < rows; ++r)
+      for (int c = 0; c < cols; ++c) wrong += !sameBits(g.getValue(c, r), value);
+    EXPECT_EQ(wrong, 0) << threads << " threads, " << cols << " x " << rows << ", pass " << pass;
+    EXPECT_EQ(g.minimum(), value);
+    EXPECT_EQ(g.maximum(), value);
+    g.setValue(cols - 1, rows - 1, static_cast<typename Grid::cell_type>(value + 1));
+    g.clear(value);
+  }
+}
+
+TEST(ThreadsFill, NewAndClearedGridsHoldTheValueInEveryCell) {
+  for (const char* threads : {"1", "3", "8"}) {
+    expectFilledWith<dGrid>(threads, 1024, 1024, -2.5);  // 8 MB: four whole huge pages
+    expectFilledWith<dGrid>(threads, 1001, 777, 7.25);   // a partial page at the end
+    expectFilledWith<fGrid>(threads, 2049, 1025, 3.5f);
+    expectFilledWith<lGrid>(threads, 1500, 1500, -7);
+    expectFilledWith<sGrid>(threads, 3000, 1000, 12345);
+  }
+}
+
 // ---------------------------------------------------------------- ASCII chunks
 
 // The text of the cells is cut into every number of chunks it can have, so
