@@ -38,14 +38,12 @@ namespace gv::raster {
 namespace detail {
 // Cells moved per read or write of a bulk transfer.
 inline constexpr std::size_t kBinaryChunkBytes = std::size_t{4} << 20;
-// Chunks of an in-memory read, one huge page of the cell block each, read
-// in pieces small enough to stay in a core's cache between the copy and the
+// An in-memory read is bound by memory (zeroing the fresh cell block,
+// copying out of the page cache): it takes memory_pass.h's chunks, one huge
+// page of the cell block each, on its threads, and reads each chunk in
+// pieces small enough to stay in a core's cache between the copy and the
 // statistics over them.
-inline constexpr std::size_t kBinaryReadChunkBytes = kMemoryPassChunkBytes;
 inline constexpr std::size_t kBinaryReadPieceBytes = std::size_t{256} << 10;
-// A read is bound by memory (zeroing the fresh cell block, copying out of
-// the page cache): memory_pass.h says on how many threads.
-inline unsigned binaryReadThreads(std::int64_t bytes) { return memoryPassThreads(bytes); }
 
 // Closes a descriptor unless it was handed on.
 class DescriptorGuard {
@@ -170,7 +168,7 @@ bool typed_grid<T, H>::binaryReadDiskToMemory(ProgressFn cb) {
     return false;
   }
   const std::int64_t total = bytes / static_cast<std::int64_t>(sizeof(T));
-  const unsigned threads = detail::binaryReadThreads(bytes);
+  const unsigned threads = detail::memoryPassThreads(bytes);
   if (!alloc(threads == 1)) return false;
 
   // The cells are read straight into the cell block in chunks, on the
@@ -180,7 +178,7 @@ bool typed_grid<T, H>::binaryReadDiskToMemory(ProgressFn cb) {
   // core's cache between the copy out of the page cache and the extremes
   // summed up over them. The calling thread alone reports progress, and the
   // chunks' extremes are merged in file order.
-  const std::int64_t chunk = static_cast<std::int64_t>(detail::kBinaryReadChunkBytes / sizeof(T));
+  const std::int64_t chunk = static_cast<std::int64_t>(detail::kMemoryPassChunkBytes / sizeof(T));
   const std::int64_t piece = static_cast<std::int64_t>(detail::kBinaryReadPieceBytes / sizeof(T));
   const std::size_t chunks = static_cast<std::size_t>((total + chunk - 1) / chunk);
   const T nd = header_.getNodataValue();
