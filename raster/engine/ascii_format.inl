@@ -98,7 +98,11 @@ bool typed_grid<T, H>::asciiIsHeaderValue(std::string_view keyword, detail::Text
     if (readCellSize(v)) header_.setDy(v);
   } else if (key == "NODATA_VALUE") {
     T nd{};
-    if (!detail::parseNumber(in.nextToken(), nd)) {
+    // Read for the smallest cell type that holds the grid, the no-data
+    // value is read as a cell is.
+    const std::string_view token = in.nextToken();
+    if (!(asciiExactFits_ ? detail::parseCell(token, nd, *asciiExactFits_, std::true_type{})
+                          : detail::parseNumber(token, nd))) {
       in.failed = true;
     } else {
       header_.setNodataValue(nd);
@@ -233,7 +237,7 @@ bool typed_grid<T, H>::asciiReadDiskToMemory(ProgressFn cb) {
       const bool ok = detail::parseCellsInParallel(static_cast<const char*>(map) + start,
                                                    mapped - static_cast<std::size_t>(start), cell, total, nd, threads,
                                                    detail::asciiChunkCount(mapped - static_cast<std::size_t>(start), threads),
-                                                   progress, &closeRequested_, extremes, end);
+                                                   progress, &closeRequested_, extremes, end, asciiExactFits_);
       ::munmap(map, mapped);
       if (!ok || !in.seek(start + static_cast<std::int64_t>(end))) {
         dealloc();
@@ -250,7 +254,9 @@ bool typed_grid<T, H>::asciiReadDiskToMemory(ProgressFn cb) {
   }
   for (std::int64_t done = 0; done < total; ++done) {
     T value{};
-    if (!detail::parseNumber(in.nextToken(), value)) {
+    const std::string_view token = in.nextToken();
+    if (!(asciiExactFits_ ? detail::parseCell(token, value, *asciiExactFits_, std::true_type{})
+                          : detail::parseNumber(token, value))) {
       dealloc();
       return false;
     }

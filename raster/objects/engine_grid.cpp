@@ -99,9 +99,28 @@ class TypedEngineGrid final : public EngineGrid {
     return fields;
   }
 
+  bool openAsciiExactly(const std::string& filename, ProgressFn cb, CellTypeFits& fits) override {
+    return grid_.openAsciiExactly(filename.c_str(), cb, fits);
+  }
+  CellTypeFits cellTypeFits() const override { return grid_.cellTypeFits(); }
+  bool convertFrom(EngineGrid& source) override;
+
+  Grid& typed() { return grid_; }
+
  private:
   Grid grid_;
 };
+
+template <typename Grid>
+bool TypedEngineGrid<Grid>::convertFrom(EngineGrid& source) {
+  switch (source.dataType()) {
+    case DOUBLE_TYPE: return grid_.convertFrom(static_cast<TypedEngineGrid<dGrid>&>(source).typed());
+    case FLOAT_TYPE: return grid_.convertFrom(static_cast<TypedEngineGrid<fGrid>&>(source).typed());
+    case LONG_TYPE: return grid_.convertFrom(static_cast<TypedEngineGrid<lGrid>&>(source).typed());
+    case SHORT_TYPE: return grid_.convertFrom(static_cast<TypedEngineGrid<sGrid>&>(source).typed());
+    default: return false;
+  }
+}
 
 }  // namespace
 

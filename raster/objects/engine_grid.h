@@ -7,6 +7,7 @@
 #include <string>
 
 #include "gv/platform/variant.h"
+#include "gv/raster/cell_type_fits.h"
 #include "gv/raster/types.h"
 
 namespace gv::raster::objects {
@@ -59,6 +60,13 @@ class EngineGrid {
   virtual long lastErrorCode() = 0;
   // The engine's header, no-data as a VARIANT of the cell type.
   virtual HeaderFields header() const = 0;
+
+  // For the smallest cell type that holds a grid (gv/raster/typed_grid.h):
+  // an ASCII grid read as doubles would read it into these cells, what the
+  // cells allow, and this grid becoming source converted to its type.
+  virtual bool openAsciiExactly(const std::string& filename, ProgressFn cb, CellTypeFits& fits) = 0;
+  virtual CellTypeFits cellTypeFits() const = 0;
+  virtual bool convertFrom(EngineGrid& source) = 0;
 };
 
 // A new, empty engine grid of the cell type; null for any other value.

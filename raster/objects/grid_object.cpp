@@ -10,6 +10,8 @@
 #include "cell_values.h"
 #include "classes.h"
 #include "engine_grid.h"
+#include "exact_open.h"
+#include "grid_exact.h"
 #include "gv/frame/server.h"
 #include "gv/frame/variant_values.h"
 #include "gv/raster/grid_manager.h"
@@ -51,11 +53,13 @@ void shortZero(VARIANT& out) {
   out.iVal = 0;
 }
 
-class Grid final : public gv::frame::ObjectBase<IgvGrid> {
+class Grid final : public gv::frame::ObjectBase<IgvGrid>, private ExactOpener {
  public:
-  // The row companion (grid_rows.h) besides the default interface.
+  // The row and exact-type companions (grid_rows.h, grid_exact.h) besides
+  // the default interface.
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
     if (object && riid == IID_IgvGridRows) return queryGridRows(this, engine_, common_, object);
+    if (object && riid == IID_IgvGridExact) return queryGridExact(this, *this, common_, object);
     return ObjectBase::QueryInterface(riid, object);
   }
 
@@ -175,6 +179,25 @@ class Grid final : public gv::frame::ObjectBase<IgvGrid> {
       filename_ = Bstr::attach(SysAllocStringLen(Filename, SysStringLen(Filename)));
       retval = result(true);
     }
+  }
+
+  // Open in memory in the smallest cell type that holds the file
+  // (exact_open.h); the same failures and codes as Open with gvUnknown.
+  void openExact(BSTR Filename, gvGridFileType GridFileType, VARIANT_BOOL& retval) override {
+    closeGrid();
+    const GRID_TYPE fileType = gridTypeOf(GridFileType);
+    ExactOpening opened = openSmallestExact(bstrToUtf8(Filename), fileType, progressTo(common_));
+    if (!opened.grid) {
+      if (opened.failed) {
+        recordEngineFailure(*opened.failed, gv::frame::kInvalidFile);
+      } else {
+        common_.recordError(gv::frame::kInvalidDataType);
+      }
+      return;
+    }
+    engine_ = std::move(opened.grid);
+    filename_ = Bstr::attach(SysAllocStringLen(Filename, SysStringLen(Filename)));
+    retval = result(true);
   }
 
   void doCreateNew(BSTR Filename, IgvHeader* Header, gvDataType DataType, const VARIANT& InitialValue,

@@ -101,5 +101,60 @@ TEST_F(ReentrantTest, AGridOpenedInsideAnotherOpenTakesNoneOfItsProgress) {
   EXPECT_EQ(number(*value(inner.get(), 49, 39).get()), 49 + 390.0);
 }
 
+// OpenExact from a callback's point of view: a read that starts over in
+// doubles (a value no float holds, in the middle) while the handler closes
+// the grid, opens another file into it, or releases the client's last
+// reference to the grid (the companion keeps it) ends with the file open in
+// the smallest type that holds it, and reports rise to 100 once.
+TEST_F(ReentrantTest, OpenExactSurvivesWhatItsProgressDoes) {
+  const std::string input = dir_.file("exact.asc"), other = dir_.file("other.asc");
+  std::string text = "NCOLS 400\nNROWS 700\nNODATA_VALUE -9999\n";
+  for (int i = 0; i < 400 * 700; ++i) text += i == 400 * 350 ? "0.123456789012345 " : "2.5 ";
+  writeFile(input, text);
+  writeGrid(other, gvDouble, 20, 10);
+  enum class Action { close, openAnother, release };
+  for (const Action action : {Action::close, Action::openAnother, Action::release}) {
+    SCOPED_TRACE(static_cast<int>(action));
+    auto g = newGrid();
+    const ComPtr<IgvGridExact> exact = g.as<IgvGridExact>();
+    ASSERT_TRUE(exact);
+    RecordingCallback handler;
+    handler.onEachProgress = onceAt(messageIs("Reading Ascii Grid"), [&] {
+      VARIANT_BOOL ok = 0;
+      if (action == Action::close) g->Close(&ok);
+      if (action == Action::openAnother) {
+        RecordingCallback own;
+        EXPECT_TRUE(open(g.get(), other, gvUnknown, true, &own));
+      }
+      if (action == Action::release) g = nullptr;
+    });
+    VARIANT_BOOL ok = 0;
+    EXPECT_EQ(exact->OpenExact(Bstr(input).get(), gvUseExtension, &handler, &ok), S_OK);
+    EXPECT_TRUE(succeeded(ok));
+    const ComPtr<IgvGrid> grid = exact.as<IgvGrid>();
+    gvDataType type = gvUnknown;
+    grid->get_DataType(&type);
+    EXPECT_EQ(type, gvDouble);
+    EXPECT_EQ(number(*value(grid.get(), 0, 350).get()), 0.123456789012345);
+    EXPECT_EQ(number(*value(grid.get(), 399, 699).get()), 2.5);
+    std::vector<long> percents;
+    for (const auto& r : handler.progress())
+      if (r.message == "Reading Ascii Grid") percents.push_back(r.number);
+    ASSERT_FALSE(percents.empty());
+    for (std::size_t i = 1; i < percents.size(); ++i) EXPECT_GT(percents[i], percents[i - 1]);
+    EXPECT_EQ(percents.back(), 100);
+  }
+  // A null result pointer is refused; a missing file fails as Open fails.
+  auto g = newGrid();
+  const ComPtr<IgvGridExact> exact = g.as<IgvGridExact>();
+  EXPECT_EQ(exact->OpenExact(Bstr(input).get(), gvUseExtension, nullptr, nullptr), E_POINTER);
+  VARIANT_BOOL ok = -1;
+  EXPECT_EQ(exact->OpenExact(Bstr(dir_.file("none.asc")).get(), gvUseExtension, nullptr, &ok), S_OK);
+  EXPECT_FALSE(succeeded(ok));
+  auto reference = newGrid();
+  EXPECT_FALSE(open(reference.get(), dir_.file("none.asc")));
+  EXPECT_EQ(lastError(g.get()), lastError(reference.get()));
+}
+
 }  // namespace
 }  // namespace gv::test

@@ -1,5 +1,5 @@
-// The cell type scan of gv convert: the quick float text test against the
-// rule it stands for (format the nearest float, parse it back), and the
+// The cell type rule: the quick float text test against the rule it
+// stands for (format the nearest float, parse it back), and the
 // threaded check of a grid's blocks against the one-thread check.
 #include <gtest/gtest.h>
 
@@ -16,6 +16,8 @@
 
 namespace gv::cli {
 namespace {
+
+using namespace gv::raster;
 
 double shortestTextOf(float f) {
   char text[32];
@@ -155,18 +157,18 @@ TEST(CellTypeScan, ThreadsFindWhatOneThreadFinds) {
     double fill;
     double odd;
     std::size_t where;
-    gvDataType current;
-    gvDataType expected;
+    DATA_TYPE current;
+    DATA_TYPE expected;
   } cases[] = {
-      {"whole numbers", 7, 7, 0, gvDouble, gvShort},
-      {"a long value in the last cell", -3, 40000, 59999, gvDouble, gvLong},
-      {"a decimal in the first block", 7, 0.5, 10, gvDouble, gvFloat},
-      {"a double-only decimal in the last cell", 0.25, 0.1234567891, 59999, gvDouble, gvDouble},
-      {"a double-only decimal in the middle", 1129.4689, 0.123456789012345, 31234, gvDouble, gvDouble},
-      {"-0 among whole numbers", 3, -0.0, 45000, gvDouble, gvFloat},
-      {"a float grid of decimals", 0.5, 0.5, 0, gvFloat, gvFloat},
-      {"a float grid with one large value", 5, 70000, 50001, gvFloat, gvFloat},
-      {"a long grid of shorts", 5, -32768, 12, gvLong, gvShort},
+      {"whole numbers", 7, 7, 0, DOUBLE_TYPE, SHORT_TYPE},
+      {"a long value in the last cell", -3, 40000, 59999, DOUBLE_TYPE, LONG_TYPE},
+      {"a decimal in the first block", 7, 0.5, 10, DOUBLE_TYPE, FLOAT_TYPE},
+      {"a double-only decimal in the last cell", 0.25, 0.1234567891, 59999, DOUBLE_TYPE, DOUBLE_TYPE},
+      {"a double-only decimal in the middle", 1129.4689, 0.123456789012345, 31234, DOUBLE_TYPE, DOUBLE_TYPE},
+      {"-0 among whole numbers", 3, -0.0, 45000, DOUBLE_TYPE, FLOAT_TYPE},
+      {"a float grid of decimals", 0.5, 0.5, 0, FLOAT_TYPE, FLOAT_TYPE},
+      {"a float grid with one large value", 5, 70000, 50001, FLOAT_TYPE, FLOAT_TYPE},
+      {"a long grid of shorts", 5, -32768, 12, LONG_TYPE, SHORT_TYPE},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -175,10 +177,10 @@ TEST(CellTypeScan, ThreadsFindWhatOneThreadFinds) {
     CellGrid grid{300, 200, std::vector<double>(60000, c.fill)};
     grid.cells[c.where] = c.odd;
     const CellBlocks blocks = grid.blocks(700);
-    const Fits alone = checkGridCells(blocks, Fits{}, c.current, 1, RingShape{3, 128});
+    const CellTypeFits alone = checkGridCells(blocks, CellTypeFits{}, c.current, 1, RingShape{3, 128});
     EXPECT_EQ(smallestTypeAllowed(alone, c.current), c.expected);
     for (const unsigned threads : {2u, 3u, 8u}) {
-      const Fits found = checkGridCells(blocks, Fits{}, c.current, threads, RingShape{3, 128});
+      const CellTypeFits found = checkGridCells(blocks, CellTypeFits{}, c.current, threads, RingShape{3, 128});
       EXPECT_EQ(smallestTypeAllowed(found, c.current), c.expected) << threads << " threads";
     }
   }
@@ -196,8 +198,8 @@ TEST(CellTypeScan, StopsFetchingOnceNothingSmallerIsLeft) {
                             std::copy_n(grid.cells.begin() + static_cast<std::ptrdiff_t>(row * grid.columns + column),
                                         count, into);
                           });
-  const Fits found = checkGridCells(blocks, Fits{}, gvDouble, 4, RingShape{4, 250});
-  EXPECT_EQ(smallestTypeAllowed(found, gvDouble), gvDouble);
+  const CellTypeFits found = checkGridCells(blocks, CellTypeFits{}, DOUBLE_TYPE, 4, RingShape{4, 250});
+  EXPECT_EQ(smallestTypeAllowed(found, DOUBLE_TYPE), DOUBLE_TYPE);
   EXPECT_LT(fetched, grid.cells.size() / 2);
 }
 

@@ -74,34 +74,116 @@ TEST_F(ConvertTest, TypeChangesTheCellsAsTheObjectsConvertThem) {
 
 // The cell type scan runs on threads over blocks of rows: one cell that
 // needs a wider type decides, wherever it lies.
+// Without --type a grid in memory opens in the smallest type at once (an
+// ASCII grid read straight into floats, read again as doubles at the first
+// value no float holds); --disk opens it in its own type and checks its
+// rows. Both must choose the same type and write the same bytes, on the
+// one-thread reader (180,000 cells) and on the threads (300,000).
 TEST_F(ConvertTest, OneCellAnywhereWidensTheChosenType) {
   struct Case {
     const char* what;
     const char* fill;
     const char* odd;
-    std::size_t where;
+    double where;  // of the cells
     const char* type;
+    const char* nodata = "-9999";
+    const char* footer = "";
   } cases[] = {
       {"whole numbers", "7", "7", 0, "short"},
-      {"a decimal in the last cell", "7", "0.5", 179999, "float"},
-      {"a long value in the middle", "-3", "40000", 90001, "long"},
-      {"a double-only decimal late", "0.25", "0.123456789012345", 150000, "double"},
+      {"a decimal in the last cell", "7", "0.5", 1, "float"},
+      {"a long value in the middle", "-3", "40000", 0.5, "long"},
+      {"a long value no float holds", "-3", "16777217", 0.7, "long"},
+      {"a double-only decimal late", "0.25", "0.123456789012345", 0.8, "double"},
       {"a double-only decimal first", "0.25", "1e300", 0, "double"},
+      {"-0 among whole numbers", "3", "-0", 0.4, "float"},
+      {"a float's every digit", "549.8102", "549.810180664062500", 0.9, "double"},
+      {"a no-data value no float holds", "1.5", "2.5", 0.3, "double", "0.1234567891"},
+      {"a no-data value in the footer", "1.5", "2.5", 0.3, "double", "-9999", "NODATA_VALUE 1e300\n"},
+      {"no-data cells only", "-9999", "-9999", 0, "short"},
   };
-  for (const Case& c : cases) {
-    std::string text = "NCOLS 600\nNROWS 300\nNODATA_VALUE -9999\n";
-    for (std::size_t i = 0; i < 600 * 300; ++i) {
-      text += i == c.where ? c.odd : c.fill;
-      text += i % 600 == 599 ? "\n" : " ";
+  for (const long rows : {300L, 500L}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(rows) + " rows");
+      const std::size_t cells = 600 * static_cast<std::size_t>(rows);
+      const std::size_t where = std::min(cells - 1, static_cast<std::size_t>(c.where * static_cast<double>(cells)));
+      std::string text = "NCOLS 600\nNROWS " + std::to_string(rows) + "\nNODATA_VALUE " + c.nodata + "\n";
+      for (std::size_t i = 0; i < cells; ++i) {
+        text += i == where ? c.odd : c.fill;
+        text += i % 600 == 599 ? "\n" : " ";
+      }
+      text += c.footer;
+      const std::string in = dir_.file("wide.asc");
+      writeFile(in, text);
+      const std::string out = dir_.file("wide.bgd");
+      const GvRun run = runGv({"convert", in, out});
+      ASSERT_EQ(run.status, 0) << run.err;
+      const GvRun info = runGv({"info", "--json", out});
+      EXPECT_NE(info.out.find(std::string("\"dataType\": \"") + c.type + "\""), std::string::npos) << info.out;
+      const std::string scanned = dir_.file("scanned.bgd");
+      ASSERT_EQ(runGv({"convert", "--disk", in, scanned}).status, 0);
+      EXPECT_TRUE(readFile(out) == readFile(scanned));
     }
-    const std::string in = dir_.file("wide.asc");
-    writeFile(in, text);
-    const std::string out = dir_.file("wide.bgd");
-    const GvRun run = runGv({"convert", in, out});
-    ASSERT_EQ(run.status, 0) << c.what << ": " << run.err;
-    const GvRun info = runGv({"info", "--json", out});
-    EXPECT_NE(info.out.find(std::string("\"dataType\": \"") + c.type + "\""), std::string::npos)
-        << c.what << ": " << info.out;
+  }
+}
+
+// A binary grid in memory opens in its own type and its cells then go to
+// the smallest type on the threads: the same bytes as the scan of --disk.
+TEST_F(ConvertTest, BinaryGridsNarrowToTheSmallestType) {
+  std::string text = "NCOLS 700\nNROWS 400\nNODATA_VALUE -9999\n";
+  for (std::size_t i = 0; i < 700 * 400; ++i) text += std::to_string(static_cast<int>(i % 1000) - 500) + (i % 700 == 699 ? "\n" : " ");
+  const std::string in = dir_.file("whole.asc");
+  writeFile(in, text);
+  for (const char* type : {"double", "float", "long"}) {
+    SCOPED_TRACE(type);
+    const std::string wide = dir_.file(std::string("whole-") + type + ".bgd");
+    ASSERT_EQ(runGv({"convert", in, wide, "--type", type}).status, 0);
+    const std::string out = dir_.file("narrow.bgd"), scanned = dir_.file("scanned.bgd");
+    ASSERT_EQ(runGv({"convert", wide, out}).status, 0);
+    ASSERT_EQ(runGv({"convert", "--disk", wide, scanned}).status, 0);
+    EXPECT_EQ(fileSize(out), 556 + 700 * 400 * 2);
+    EXPECT_TRUE(readFile(out) == readFile(scanned));
+  }
+}
+
+// A bad token after a value no float holds (the read starts over in
+// doubles) fails as Open fails, the output kept; the progress of a read
+// that started over still only rises.
+TEST_F(ConvertTest, AReadStartedOverFailsAndReportsAsOne) {
+  for (const long rows : {300L, 500L}) {
+    SCOPED_TRACE(rows);
+    std::string text = "NCOLS 600\nNROWS " + std::to_string(rows) + "\n";
+    std::string bad = text;
+    for (long i = 0; i < 600 * rows; ++i) {
+      const std::string cell = i == 600 * rows / 2 ? "0.123456789012345" : "1.5";
+      text += cell + " ";
+      bad += (i == 600 * rows * 3 / 4 ? std::string("x") : cell) + " ";
+    }
+    const std::string good = dir_.file("good.asc"), broken = dir_.file("bad.asc"), out = dir_.file("o.bgd");
+    writeFile(good, text);
+    writeFile(broken, bad);
+    writeFile(out, "old");
+    const GvRun failed = runGv({"convert", broken, out});
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_EQ(failed.err, runGv({"info", broken}).err);
+    EXPECT_EQ(readFile(out), "old");
+    const GvRun run = runGv({"convert", good, out, "--progress"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::istringstream lines(run.err);
+    std::string line;
+    std::map<std::string, int> last;
+    int hundreds = 0;
+    while (std::getline(lines, line)) {
+      const std::size_t space = line.find(' ');
+      ASSERT_NE(space, std::string::npos) << line;
+      const int percent = std::stoi(line.substr(0, space));
+      const std::string message = line.substr(space + 1);
+      if (last.count(message)) {
+        EXPECT_GT(percent, last[message]) << line;
+      }
+      last[message] = percent;
+      if (percent == 100 && message == "Reading Ascii Grid") ++hundreds;
+    }
+    EXPECT_EQ(hundreds, 1);
   }
 }
 

@@ -1,6 +1,7 @@
-// The scan behind the smallest exact cell type of a grid: what a run of
-// cell values still allows (short, long, float), and the check of a whole
-// grid's cells fetched block by block on the grid's thread.
+// The scan behind the smallest exact cell type of a grid the client reads
+// through its rows (a disk-based grid): the check of a whole grid's cells
+// fetched block by block on the grid's thread, under the rule of
+// gv/raster/cell_type_fits.h.
 //
 // With several threads the calling thread fetches blocks into a ring of
 // slots while one run of chunks on the worker threads checks the blocks
@@ -22,73 +23,13 @@
 #include <utility>
 #include <vector>
 
-#include "float_text_exactness.h"
+#include "gv/raster/cell_type_fits.h"
 #include "gv/platform/worker_threads.h"
-#include "gv/typelib/gvraster.h"
 
 namespace gv::cli {
 
-// What the values seen so far still allow; the flags only ever go from
-// true to false, so runs of values merge in any order.
-struct Fits {
-  bool shortType = true;
-  bool longType = true;
-  bool floatType = true;
-
-  void note(double v) {
-    // Whole and in the long range (NaN fails the comparisons); -0 is not
-    // whole, as no integer cell keeps its sign.
-    const bool whole = v >= -2147483648.0 && v <= 2147483647.0 &&
-                       static_cast<double>(static_cast<std::int32_t>(v)) == v && !(v == 0.0 && std::signbit(v));
-    if (!whole) {
-      shortType = false;
-      longType = false;
-    } else if (v < std::numeric_limits<std::int16_t>::min() || v > std::numeric_limits<std::int16_t>::max()) {
-      shortType = false;
-    }
-    // A whole number up to 2^24 is a float and its shortest text is itself.
-    if (floatType && !(whole && std::fabs(v) <= 16777216.0)) floatType = floatTextReadsBack(v);
-  }
-
-  void merge(const Fits& other) {
-    shortType = shortType && other.shortType;
-    longType = longType && other.longType;
-    floatType = floatType && other.floatType;
-  }
-
-  bool allowsNothingBelow(gvDataType type) const {
-    switch (type) {
-      case gvShort: return true;
-      case gvLong:
-      case gvFloat: return !shortType;  // long and float cells take the same room
-      default: return !shortType && !longType && !floatType;
-    }
-  }
-};
-
-// The smallest type fits allows, never wider than current (the grid's own
-// type holds every value).
-inline gvDataType smallestTypeAllowed(const Fits& fits, gvDataType current) {
-  if (fits.shortType) return gvShort;
-  if (current == gvLong || current == gvFloat) return current;
-  if (fits.longType) return gvLong;
-  if (fits.floatType) return gvFloat;
-  return gvDouble;
-}
-
-// fits after count more cells, stopping once nothing below current is
-// possible. Past the whole numbers only the float test is left, in a loop
-// of its own.
-inline Fits checkCells(const double* cells, std::size_t count, Fits fits, gvDataType current) {
-  std::size_t i = 0;
-  for (; i < count && (fits.shortType || fits.longType); ++i) {
-    if (fits.allowsNothingBelow(current)) return fits;
-    fits.note(cells[i]);
-  }
-  if (current != gvDouble) return fits;
-  for (; i < count && fits.floatType; ++i) fits.floatType = floatTextReadsBack(cells[i]);
-  return fits;
-}
+using gv::raster::CellTypeFits;
+using gv::raster::DATA_TYPE;
 
 // Fetches cells column .. column + count - 1 of row into `into`.
 using FetchCells = std::function<void(std::size_t row, std::size_t column, std::size_t count, double* into)>;
@@ -125,11 +66,11 @@ class CellBlocks {
   std::size_t blockCells_;
 };
 
-inline Fits checkOnThisThread(const CellBlocks& blocks, Fits fits, gvDataType current) {
+inline CellTypeFits checkOnThisThread(const CellBlocks& blocks, CellTypeFits fits, DATA_TYPE current) {
   std::vector<double> slot(blocks.capacity());
   for (std::size_t b = 0; b < blocks.count() && !fits.allowsNothingBelow(current); ++b) {
     blocks.fetch(b, slot.data());
-    fits = checkCells(slot.data(), blocks.cellsIn(b), fits, current);
+    fits = gv::raster::checkCells(slot.data(), blocks.cellsIn(b), fits, current);
   }
   return fits;
 }
@@ -147,7 +88,7 @@ struct RingShape {
 // (a few hundred pieces; the checking runs outside it).
 class CheckRing {
  public:
-  CheckRing(const CellBlocks& blocks, Fits fits, gvDataType current, RingShape shape)
+  CheckRing(const CellBlocks& blocks, CellTypeFits fits, DATA_TYPE current, RingShape shape)
       : blocks_(blocks),
         current_(current),
         slots_(std::max<std::size_t>(shape.slots, 1)),
@@ -162,7 +103,7 @@ class CheckRing {
   bool checkPiece(std::size_t chunk) {
     const std::size_t block = chunk / piecesPerBlock_;
     const std::size_t first = chunk % piecesPerBlock_ * pieceCells_;
-    Fits start;
+    CellTypeFits start;
     {
       std::unique_lock lock(mutex_);
       changed_.wait(lock, [&] { return filled_ > block || stop_; });
@@ -170,8 +111,8 @@ class CheckRing {
       start = fits_;
     }
     const std::size_t cells = blocks_.cellsIn(block);
-    const Fits found =
-        first < cells ? checkCells(cells_[block % slots_].data() + first, std::min(pieceCells_, cells - first), start,
+    const CellTypeFits found =
+        first < cells ? gv::raster::checkCells(cells_[block % slots_].data() + first, std::min(pieceCells_, cells - first), start,
                                    current_)
                       : start;
     std::lock_guard lock(mutex_);
@@ -208,18 +149,18 @@ class CheckRing {
     changed_.notify_all();
   }
 
-  Fits fits() {
+  CellTypeFits fits() {
     std::lock_guard lock(mutex_);
     return fits_;
   }
 
  private:
   const CellBlocks& blocks_;
-  const gvDataType current_;
+  const DATA_TYPE current_;
   const std::size_t slots_;
   const std::size_t pieceCells_;
   const std::size_t piecesPerBlock_;
-  Fits fits_;
+  CellTypeFits fits_;
   std::vector<std::vector<double>> cells_;
   std::vector<std::size_t> piecesDone_;
   std::size_t filled_ = 0;
@@ -229,7 +170,7 @@ class CheckRing {
 };
 
 // threads >= 2: the calling thread fetches, threads - 1 check.
-inline Fits checkOnWorkers(const CellBlocks& blocks, Fits fits, gvDataType current, unsigned threads,
+inline CellTypeFits checkOnWorkers(const CellBlocks& blocks, CellTypeFits fits, DATA_TYPE current, unsigned threads,
                            RingShape shape) {
   CheckRing ring(blocks, fits, current, shape);
   // The run of chunks has a thread of its own; the calling thread fetches.
@@ -258,7 +199,7 @@ inline Fits checkOnWorkers(const CellBlocks& blocks, Fits fits, gvDataType curre
 
 // Every block of blocks checked: on the calling thread alone, or fetched
 // there and checked on threads - 1 others.
-inline Fits checkGridCells(const CellBlocks& blocks, Fits fits, gvDataType current, unsigned threads,
+inline CellTypeFits checkGridCells(const CellBlocks& blocks, CellTypeFits fits, DATA_TYPE current, unsigned threads,
                            RingShape shape) {
   if (fits.allowsNothingBelow(current)) return fits;
   if (threads < 2 || blocks.count() < 2) return checkOnThisThread(blocks, fits, current);

@@ -5,6 +5,9 @@
 // that type is created with the input's header and the cells are copied row
 // by row through Value.
 //
+// Without --type a binary output is written in the smallest cell type that
+// holds every value: the grid is opened in that type through IgvGridExact.
+//
 // --disk opens a binary input disk-based: the objects then hold three rows
 // of it, not the grid, and a binary output is created disk-based as well,
 // so grids larger than memory convert in bounded memory. An ASCII grid is
@@ -134,7 +137,19 @@ int convertGrid(const ConvertJob& job) {
   Reporter reporter(job.progressLines);
   Bstr inName(inPath);
   VARIANT_BOOL ok = 0;
-  in->Open(inName.get(), gvUnknown, disk ? 0 : -1, gvUseExtension, &reporter, &ok);
+  // Without --type a binary output takes the smallest cell type that holds
+  // every value exactly (an ASCII grid of whole numbers becomes a short
+  // grid, not one of doubles). In memory the grid opens in that type at
+  // once; disk-based it is opened in its own and its rows are checked. An
+  // ASCII output writes the same text in any type that holds the values, so
+  // it keeps the input's.
+  const bool smallestType = !typeGiven && gridFormatOfName(outPath) == "binary";
+  const auto exact = smallestType && !disk ? in.as<IgvGridExact>() : ComPtr<IgvGridExact>();
+  if (exact) {
+    exact->OpenExact(inName.get(), gvUseExtension, &reporter, &ok);
+  } else {
+    in->Open(inName.get(), gvUnknown, disk ? 0 : -1, gvUseExtension, &reporter, &ok);
+  }
   if (!ok) {
     reporter.finishBar();
     return failOpen(in.get(), inPath);
@@ -142,11 +157,7 @@ int convertGrid(const ConvertJob& job) {
 
   gvDataType current = gvUnknown;
   in->get_DataType(&current);
-  // Without --type a binary output takes the smallest cell type that holds
-  // every value exactly (an ASCII grid of whole numbers read as doubles
-  // becomes a short grid, not one of doubles). An ASCII output writes the
-  // same text in any type that holds the values, so it keeps the input's.
-  if (!typeGiven && gridFormatOfName(outPath) == "binary") wanted = smallestExactType(in.get(), current);
+  if (smallestType && !exact) wanted = smallestExactType(in.get(), current);
   int status = kExitOk;
   if (wanted == gvUnknown || wanted == current) {
     Bstr outName(outPath);

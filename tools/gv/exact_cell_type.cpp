@@ -33,6 +33,7 @@ double numberOf(const VARIANT& v) {
 
 gvDataType smallestExactType(IgvGrid* grid, gvDataType current) {
   if (current == gvShort) return gvShort;
+  const auto type = static_cast<gv::raster::DATA_TYPE>(current);
   gv::platform::ComPtr<IgvHeader> header;
   grid->get_Header(header.put());
   if (!header) return current;
@@ -41,7 +42,7 @@ gvDataType smallestExactType(IgvGrid* grid, gvDataType current) {
   header->get_NumberRows(&rows);
   gv::platform::Variant nodata;
   header->get_NodataValue(nodata.get());
-  Fits fits;
+  CellTypeFits fits;
   fits.note(numberOf(*nodata.get()));
   // Whole rows through the row companion, on this thread (the grid's);
   // cell by cell through Value where a grid has no companion.
@@ -55,11 +56,11 @@ gvDataType smallestExactType(IgvGrid* grid, gvDataType current) {
                               rowsOf->GetRowValues(static_cast<LONG>(row), static_cast<LONG>(column),
                                                    static_cast<LONG>(count), into);
                             });
-    fits = checkGridCells(blocks, fits, current, gv::platform::workerThreads(), inRam ? kRingInMemory : kRingOnDisk);
+    fits = checkGridCells(blocks, fits, type, gv::platform::workerThreads(), inRam ? kRingInMemory : kRingOnDisk);
   } else {
     VARIANT value;
     VariantInit(&value);
-    for (LONG row = 0; row < rows && !fits.allowsNothingBelow(current); ++row) {
+    for (LONG row = 0; row < rows && !fits.allowsNothingBelow(type); ++row) {
       for (LONG col = 0; col < cols; ++col) {
         grid->get_Value(col, row, &value);
         fits.note(numberOf(value));
@@ -67,7 +68,7 @@ gvDataType smallestExactType(IgvGrid* grid, gvDataType current) {
       }
     }
   }
-  return smallestTypeAllowed(fits, current);
+  return static_cast<gvDataType>(gv::raster::smallestTypeAllowed(fits, type));
 }
 
 }  // namespace gv::cli

@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "gv/raster/cell_type_fits.h"
 #include "gv/raster/export.h"
 #include "gv/raster/header.h"
 #include "gv/raster/types.h"
@@ -95,6 +96,25 @@ class GV_RASTER_API typed_grid {
   // order (statistics included); cells outside the grid record 1 as there.
   // An in-memory run inside the grid goes in one tight loop.
   void setRowValues(int row, int first, int count, const double* values);
+
+  // Reads an ASCII grid into memory, as open does, for the smallest cell
+  // type that holds it: each cell and the no-data value are read as a grid
+  // of doubles reads them, noted in fits and stored converted to this cell
+  // type (as setRowValues converts a double). A grid whose cells cannot hold
+  // a value exactly gives up: false, nothing recorded, fits saying so
+  // (holdsExactly); any other failure is open's.
+  bool openAsciiExactly(const char* filename, ProgressFn cb, CellTypeFits& fits);
+  // What the cells of an in-memory grid and its no-data value allow, checked
+  // on the worker threads; a disk-based or empty grid allows nothing below
+  // its own type.
+  CellTypeFits cellTypeFits() const;
+  // Becomes an in-memory copy of the in-memory grid source (header, file
+  // name and format), each cell converted as setRowValues converts a
+  // double, statistics as a copy cell by cell into a new grid leaves them;
+  // meant for a cell type that holds every value of source (cellTypeFits).
+  // Records 409 when the cells cannot be had, 5 when source holds none.
+  template <typename U, typename HU>
+  bool convertFrom(typed_grid<U, HU>& source);
 
   H getHeader() const { return header_; }
   // Copies everything but the dimensions (dX and dY through the setters);
@@ -246,6 +266,8 @@ class GV_RASTER_API typed_grid {
   GRID_TYPE gridFileType_ = INVALID_GRID_TYPE;
   std::string filename_;
 
+  // ASCII: while openAsciiExactly reads, where the values are noted.
+  CellTypeFits* asciiExactFits_ = nullptr;
   // ASCII: whether the last x / y keyword of the header was a corner.
   bool asciiXCorner_ = false;
   bool asciiYCorner_ = false;

@@ -42,7 +42,7 @@
 #include <cstdint>
 #include <limits>
 
-namespace gv::cli {
+namespace gv::raster {
 
 // The rule: format the nearest float in its shortest text, parse it back.
 inline bool floatTextReadsBackByText(double v) {
@@ -201,4 +201,4 @@ inline bool floatTextReadsBack(double v) {
   return answer == FloatTextAnswer::yes;
 }
 
-}  // namespace gv::cli
+}  // namespace gv::raster
