@@ -50,6 +50,34 @@ bool parseCell(std::string_view token, T& value, CellTypeFits& fits, std::true_t
   return holdsExactly<T>(fits);
 }
 
+// How readCell ended: a cell read, a token of another form than a plain
+// decimal (parseCell decides it), or a cell T cannot hold exactly.
+enum class CellRead { read, otherForm, refused };
+
+// The cell whose token starts at first, as parseCell reads it, in one pass
+// over a plain decimal token ending at a separator or at last; *end
+// receives where it ends.
+template <typename T, typename Exactly>
+CellRead readCell(const char* first, const char* last, T& value, CellTypeFits& fits, Exactly, const char*& end) {
+  if constexpr (!std::is_floating_point_v<T>) {
+    return CellRead::otherForm;
+  } else {
+    using Read = std::conditional_t<Exactly::value, double, T>;
+    Read read{};
+    PlainDecimal decimal;
+    end = readPlainDecimal(first, last, read, decimal);
+    if (!end || (end != last && !isTextSpace(*end))) return CellRead::otherForm;
+    if constexpr (Exactly::value) {
+      fits.noteDecimal(read, decimal.digits, decimal.scale, decimal.fraction);
+      value = gv::frame::cellFromDouble<T>(read);
+      return holdsExactly<T>(fits) ? CellRead::read : CellRead::refused;
+    } else {
+      value = read;
+      return CellRead::read;
+    }
+  }
+}
+
 // Parses total cells from text[0, size), cut into `chunks` chunks, into
 // cells. end receives the offset (in text) just after the last cell's
 // token. False when a token is no number of T or there are fewer than total
@@ -105,12 +133,19 @@ bool parseCellsInParallel(const char* text, std::size_t size, T* cells, std::int
     while (index < total && !bad.load(std::memory_order_relaxed)) {
       while (p < stopAt && isTextSpace(text[p])) ++p;
       if (p == stopAt) break;
-      const std::size_t start = p;
-      while (p < stopAt && !isTextSpace(text[p])) ++p;
       T value{};
-      if (!parseCell(std::string_view(text + start, p - start), value, fitsHere, exactly)) {
-        bad = true;
-        break;
+      const char* end = nullptr;
+      const CellRead read = readCell(text + p, text + stopAt, value, fitsHere, exactly, end);
+      if (read == CellRead::read) {
+        p = static_cast<std::size_t>(end - text);
+      } else {
+        const std::size_t start = p;
+        while (p < stopAt && !isTextSpace(text[p])) ++p;
+        if (read == CellRead::refused ||
+            !parseCell(std::string_view(text + start, p - start), value, fitsHere, exactly)) {
+          bad = true;
+          break;
+        }
       }
       cells[index++] = value;
       extremesHere.note(value, nd);

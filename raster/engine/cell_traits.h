@@ -63,38 +63,58 @@ constexpr std::int64_t binaryHeaderSize() {
   return 554 + static_cast<std::int64_t>(sizeof(T));
 }
 
-// Parses the whole token as a value of type V: a leading '+' is allowed,
-// anything left over after the number makes the token invalid (so "1.5" is
-// no integer). Floating values accept what std::from_chars accepts in the
-// general format (including inf and nan); out-of-range values are invalid.
-// Plain decimals ("-123.45", no exponent) whose digits, read as a whole
-// number m, and whose k digits after the point are exact in V: then m / 10^k
-// is one correctly rounded IEEE division, the same value from_chars gives.
-// False when the token is of any other form (from_chars takes it).
+// What a plain decimal text says besides its value: its digits as a whole
+// number, how many of them come after the point, and whether one of those
+// is not zero.
+struct PlainDecimal {
+  std::uint64_t digits = 0;
+  int scale = 0;
+  bool fraction = false;
+};
+
+// The plain decimal at first ("-123.45", no exponent), read up to the first
+// character that is no part of it, when its digits, read as a whole number
+// m, and its k digits after the point are exact in V: then m / 10^k is one
+// correctly rounded IEEE division, the same value from_chars gives. The end
+// of the number, or null where the text there is of any other form
+// (from_chars takes it).
 template <typename V>
-bool parsePlainDecimal(const char* first, const char* last, V& value) {
+const char* readPlainDecimal(const char* first, const char* last, V& value, PlainDecimal& decimal) {
   constexpr std::uint64_t kMaxMantissa = std::is_same_v<V, float> ? (std::uint64_t{1} << 24) : (std::uint64_t{1} << 53);
   constexpr int kMaxScale = std::is_same_v<V, float> ? 10 : 22;
   static constexpr V kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-  const bool negative = *first == '-';
-  if (negative) ++first;
-  const char* p = first;
+  const bool negative = first != last && *first == '-';
+  const char* const whole = first + (negative ? 1 : 0);
+  const char* p = whole;
   std::uint64_t mantissa = 0;  // wraps beyond 19 digits, which are refused below
   while (p != last && static_cast<unsigned>(*p - '0') < 10u) mantissa = mantissa * 10 + static_cast<unsigned>(*p++ - '0');
-  const long wholeDigits = p - first;
+  const long wholeDigits = p - whole;
   long scale = 0;
-  if (p != last) {
-    if (*p != '.') return false;
-    const char* fraction = ++p;
-    while (p != last && static_cast<unsigned>(*p - '0') < 10u) mantissa = mantissa * 10 + static_cast<unsigned>(*p++ - '0');
-    scale = p - fraction;
-    if (p != last || scale == 0) return false;
+  bool fraction = false;
+  if (p != last && *p == '.') {
+    const char* const point = ++p;
+    while (p != last && static_cast<unsigned>(*p - '0') < 10u) {
+      const unsigned digit = static_cast<unsigned>(*p++ - '0');
+      fraction = fraction || digit != 0;
+      mantissa = mantissa * 10 + digit;
+    }
+    scale = p - point;
+    if (scale == 0) return nullptr;
   }
-  if (wholeDigits == 0 || wholeDigits + scale > 19 || mantissa > kMaxMantissa || scale > kMaxScale) return false;
+  if (wholeDigits == 0 || wholeDigits + scale > 19 || mantissa > kMaxMantissa || scale > kMaxScale) return nullptr;
   const V magnitude = static_cast<V>(mantissa) / kPowers[scale];
   value = negative ? -magnitude : magnitude;
-  return true;
+  decimal = PlainDecimal{mantissa, static_cast<int>(scale), fraction};
+  return p;
+}
+
+// The whole token [first, last) as a plain decimal (readPlainDecimal);
+// false when it is of any other form.
+template <typename V>
+bool parsePlainDecimal(const char* first, const char* last, V& value) {
+  PlainDecimal decimal;
+  return readPlainDecimal(first, last, value, decimal) == last;
 }
 
 // Parses the whole token as a value of type V: a leading '+' is allowed,

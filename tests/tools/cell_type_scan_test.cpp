@@ -3,6 +3,7 @@
 // threaded check of a grid's blocks against the one-thread check.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -120,6 +121,44 @@ TEST(FloatTextAnswer, AgreesWithFormattingAndParsingBack) {
   // The quick answer carries the work: the rule decides only ties, float
   // halfway points and magnitudes outside 2^-40 .. 2^24.
   EXPECT_LT(count.unsure(), count.values() / 20) << count.unsure() << " of " << count.values();
+}
+
+// The answer from a decimal's digits (what a reader has at hand) against
+// the rule, and the note of a decimal against the note of its value: texts
+// of 1 to 16 digits with 0 to 18 of them after the point, trailing zeros
+// and whole numbers among them.
+TEST(FloatTextAnswer, DecimalDigitsGiveTheRulesAnswer) {
+  std::mt19937_64 random(21);
+  long mismatches = 0;
+  long values = 0;
+  for (int digits = 1; digits <= 16; ++digits) {
+    for (int scale = 0; scale <= 18; ++scale) {
+      for (int i = 0; i < 3000; ++i) {
+        std::uint64_t m = 1 + random() % 9;
+        for (int d = 1; d < digits; ++d) m = m * 10 + random() % 10;
+        if (i % 7 == 0) m = m / 10 * 10;  // a trailing zero
+        std::string text = std::to_string(m);
+        if (scale > 0) {
+          if (static_cast<int>(text.size()) <= scale) text.insert(0, static_cast<std::size_t>(scale + 1) - text.size(), '0');
+          text.insert(text.size() - static_cast<std::size_t>(scale), ".");
+        }
+        if (i % 2) text.insert(0, "-");
+        const double v = decimalText(text);
+        ++values;
+        if (floatTextReadsBackOfDecimal(v, m, scale) != floatTextReadsBackByText(v) && ++mismatches <= 10)
+          ADD_FAILURE() << text;
+        const bool fraction = scale > 0 && m % static_cast<std::uint64_t>(std::pow(10.0, scale)) != 0;
+        if (m > (std::uint64_t{1} << 53)) continue;  // beyond what the reader takes as digits
+        CellTypeFits byDecimal, byValue;
+        byDecimal.noteDecimal(v, m, scale, fraction);
+        byValue.note(v);
+        EXPECT_EQ(byDecimal.shortType, byValue.shortType) << text;
+        EXPECT_EQ(byDecimal.longType, byValue.longType) << text;
+        EXPECT_EQ(byDecimal.floatType, byValue.floatType) << text;
+      }
+    }
+  }
+  EXPECT_GT(values, 500000);
 }
 
 TEST(FloatTextAnswer, DemValuesAreAnsweredQuickly) {

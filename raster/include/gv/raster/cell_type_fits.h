@@ -39,6 +39,21 @@ struct CellTypeFits {
     if (floatType && !(whole && std::fabs(v) <= 16777216.0)) floatType = floatTextReadsBack(v);
   }
 
+  // note(v) for v read from a plain decimal text, digits 10^-scale, where
+  // fraction says whether a digit after the point is not zero. Such a v is
+  // no whole number (a text of at most 2^53 as digits lies further from
+  // every integer than half a double step), and the float test starts from
+  // the digits.
+  void noteDecimal(double v, std::uint64_t digits, int scale, bool fraction) {
+    if (!fraction) {
+      note(v);
+      return;
+    }
+    shortType = false;
+    longType = false;
+    if (floatType) floatType = floatTextReadsBackOfDecimal(v, digits, scale);
+  }
+
   void merge(const CellTypeFits& other) {
     shortType = shortType && other.shortType;
     longType = longType && other.longType;

@@ -106,31 +106,37 @@ inline void stripZero(std::uint64_t& m, int& p) {
   p += zero ? 1 : 0;
 }
 
-}  // namespace float_text_detail
+// Where the candidate C of |v| is looked for: 10^q, nine digits below
+// |v|'s leading one, or unsure (outside the covered magnitudes) or an
+// answer already (NaN, infinities, zero, beyond the floats).
+struct CandidateScale {
+  bool decided;
+  FloatTextAnswer answer;
+  int q;
+};
 
-inline FloatTextAnswer floatTextAnswer(double v) {
-  using namespace float_text_detail;
+inline CandidateScale candidateScale(double v) {
   const std::uint64_t bits = std::bit_cast<std::uint64_t>(v);
   const int biased = static_cast<int>((bits >> 52) & 0x7FF);
-  if (biased == 0x7FF) return FloatTextAnswer::yes;  // NaN and infinities write and read as such
+  if (biased == 0x7FF) return {true, FloatTextAnswer::yes, 0};  // NaN and infinities write and read as such
   const double a = std::fabs(v);
-  if (a == 0.0) return FloatTextAnswer::yes;  // "0" and "-0"
-  if (a > static_cast<double>(std::numeric_limits<float>::max())) return FloatTextAnswer::no;
+  if (a == 0.0) return {true, FloatTextAnswer::yes, 0};  // "0" and "-0"
+  if (a > static_cast<double>(std::numeric_limits<float>::max())) return {true, FloatTextAnswer::no, 0};
   const int e2 = biased - 1023;
   // From 2^24 on floats are whole, and where the text has no exponent it
   // gives the float's every digit ("67108872", not "67108870"): the rule
   // itself decides there.
-  if (e2 < -40 || e2 >= 24) return FloatTextAnswer::unsure;
-
+  if (e2 < -40 || e2 >= 24) return {true, FloatTextAnswer::unsure, 0};
   // 10^t <= 2^e2 <= a: t = floor(e2 log10 2), exact for these exponents.
   const int t = (e2 * 78913) >> 18;
-  const int q = t - 8;  // q in -21 .. -2; a / 10^q below 2 10^9
-  const double scaled = a * kPowersOfTen[-q];
-  // Nearest integer, ties to even (scaled < 2^52, the default rounding).
-  const double nearest = (scaled + 4503599627370496.0) - 4503599627370496.0;
-  std::uint64_t m = static_cast<std::uint64_t>(nearest);
-  if (decimalBelowOne(m, -q) != a) return FloatTextAnswer::no;
+  return {false, FloatTextAnswer::unsure, t - 8};  // q in -21 .. -2; a / 10^q below 2 10^9
+}
 
+// Whether C = m 10^q, which reads back as v, is the shortest text of the
+// float nearest v.
+inline FloatTextAnswer candidateIsTheText(double v, std::uint64_t m, int q) {
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(v);
+  const double a = std::fabs(v);
   // v halfway between two floats: float(C) may differ from float(v).
   if ((bits & 0x1FFFFFFFu) == 0x10000000u) return FloatTextAnswer::unsure;
 
@@ -194,9 +200,47 @@ inline FloatTextAnswer floatTextAnswer(double v) {
   return neighbourInside ? FloatTextAnswer::no : FloatTextAnswer::yes;
 }
 
+}  // namespace float_text_detail
+
+inline FloatTextAnswer floatTextAnswer(double v) {
+  using namespace float_text_detail;
+  const CandidateScale scale = candidateScale(v);
+  if (scale.decided) return scale.answer;
+  const int q = scale.q;
+  const double scaled = std::fabs(v) * kPowersOfTen[-q];
+  // Nearest integer, ties to even (scaled < 2^52, the default rounding).
+  const double nearest = (scaled + 4503599627370496.0) - 4503599627370496.0;
+  const std::uint64_t m = static_cast<std::uint64_t>(nearest);
+  if (decimalBelowOne(m, -q) != std::fabs(v)) return FloatTextAnswer::no;
+  return candidateIsTheText(v, m, q);
+}
+
+// The same answer for v read from the decimal digits 10^-scale (a text of
+// digits with `scale` of them after the point, v the double nearest it):
+// the candidate is the decimal itself when it has no more digits than the
+// candidate's, so neither the rounding to nine digits nor the division that
+// checks it is needed.
+inline FloatTextAnswer floatTextAnswerOfDecimal(double v, std::uint64_t digits, int scale) {
+  using namespace float_text_detail;
+  const CandidateScale at = candidateScale(v);
+  if (at.decided) return at.answer;
+  const int shift = -scale - at.q;
+  // More digits than the candidate keeps (trailing zeros, or a text longer
+  // than any float's): the general way.
+  if (shift < 0 || shift > 19 || digits >= kTenTo[19 - shift]) return floatTextAnswer(v);
+  return candidateIsTheText(v, digits * kTenTo[shift], at.q);
+}
+
 // The rule, answered quickly where the arithmetic above is sure.
 inline bool floatTextReadsBack(double v) {
   const FloatTextAnswer answer = floatTextAnswer(v);
+  if (answer == FloatTextAnswer::unsure) return floatTextReadsBackByText(v);
+  return answer == FloatTextAnswer::yes;
+}
+
+// The rule for v read from the decimal digits 10^-scale.
+inline bool floatTextReadsBackOfDecimal(double v, std::uint64_t digits, int scale) {
+  const FloatTextAnswer answer = floatTextAnswerOfDecimal(v, digits, scale);
   if (answer == FloatTextAnswer::unsure) return floatTextReadsBackByText(v);
   return answer == FloatTextAnswer::yes;
 }
