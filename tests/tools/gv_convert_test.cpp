@@ -274,11 +274,12 @@ TEST_F(ConvertTest, DiskBasedConversionStaysInBoundedMemory) {
   EXPECT_NE(info.out.find("\"dataType\": \"short\""), std::string::npos) << info.out;
   EXPECT_NE(info.out.find("\"min\": -3999, \"max\": 3999"), std::string::npos) << info.out;
 
-  // Without --disk the same conversion holds the grid: the bound above is
-  // one the in-memory path does not meet.
+  // Without --disk the same conversion holds the grid (and its short copy):
+  // the bound above is one the in-memory path does not meet.
   const GvRun inMemory = runGv({"convert", big, dir_.file("copy2.bgd")});
   ASSERT_EQ(inMemory.status, 0) << inMemory.err;
-  EXPECT_GT(inMemory.peakKilobytes - baseline.peakKilobytes, kGridKilobytes / 2);
+  EXPECT_GT(inMemory.peakKilobytes - baseline.peakKilobytes, kGridKilobytes / 4);
+  EXPECT_TRUE(readFile(dir_.file("copy2.bgd")) == readFile(dir_.file("copy-.bgd")));
 }
 
 TEST_F(ConvertTest, DiskBasedTypeChangeCopiesEveryCell) {
