@@ -31,10 +31,12 @@ int runPolygonize(const Args& args) {
     return failWithTableCode(gv::typelib::kInvalidFileExtension);
 
   Reporter reporter(progressLines);
-  ComPtr<IgvGrid> grid = openGridOrFail(gridPath, reporter);
+  // Classes and connection codes are read as values: a grid of whole
+  // numbers is held as shorts, not as the doubles an ASCII grid opens as.
+  ComPtr<IgvGrid> grid = openGridExactOrFail(gridPath, reporter);
   if (!grid) return kExitFailure;
   ComPtr<IgvGrid> connection;
-  if (connectionGiven && !(connection = openGridOrFail(connectionPath, reporter))) return kExitFailure;
+  if (connectionGiven && !(connection = openGridExactOrFail(connectionPath, reporter))) return kExitFailure;
 
   ComPtr<IgvConversion> conversion =
       createOrFail<IgvConversion>("Gvanalysis.gvConversion", "libgvanalysis.so, libgvfeature.so and libgvtable.so");

@@ -76,19 +76,35 @@ int failOpen(IgvGrid* grid, const std::string& path) {
   return status;
 }
 
-ComPtr<IgvGrid> openGridOrFail(const std::string& path, Reporter& reporter, bool inRam) {
+namespace {
+
+ComPtr<IgvGrid> openOrFail(const std::string& path, Reporter& reporter, bool inRam, bool exact) {
   if (checkInput(path) != kExitOk) return nullptr;
   ComPtr<IgvGrid> grid = newGrid();
   if (!grid) return nullptr;
   Bstr name(path);
   VARIANT_BOOL ok = 0;
-  grid->Open(name.get(), gvUnknown, inRam ? -1 : 0, gvUseExtension, &reporter, &ok);
+  if (const auto smallest = exact ? grid.as<IgvGridExact>() : ComPtr<IgvGridExact>()) {
+    smallest->OpenExact(name.get(), gvUseExtension, &reporter, &ok);
+  } else {
+    grid->Open(name.get(), gvUnknown, inRam ? -1 : 0, gvUseExtension, &reporter, &ok);
+  }
   reporter.finishBar();
   if (!ok) {
     failOpen(grid.get(), path);
     return nullptr;
   }
   return grid;
+}
+
+}  // namespace
+
+ComPtr<IgvGrid> openGridOrFail(const std::string& path, Reporter& reporter, bool inRam) {
+  return openOrFail(path, reporter, inRam, false);
+}
+
+ComPtr<IgvGrid> openGridExactOrFail(const std::string& path, Reporter& reporter) {
+  return openOrFail(path, reporter, true, true);
 }
 
 const char* dataTypeName(gvDataType type) {

@@ -47,6 +47,10 @@ class Reporter;
 // reporting to reporter; null after printing the error line (checkInput's,
 // or failOpen's).
 gv::platform::ComPtr<IgvGrid> openGridOrFail(const std::string& path, Reporter& reporter, bool inRam = true);
+// The same, in memory, in the smallest cell type that holds every value
+// (IgvGridExact; Open where a grid has no such companion): for a client
+// that reads values and whose results do not depend on the cell type.
+gv::platform::ComPtr<IgvGrid> openGridExactOrFail(const std::string& path, Reporter& reporter);
 
 // "gv: error CODE: MESSAGE" for a failed Open of path, with one line of
 // detail where the table's text alone would mislead, and 12 "is a
