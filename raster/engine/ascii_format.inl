@@ -18,8 +18,6 @@
 #include "gv/platform/worker_threads.h"
 #include "ascii_parallel.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <vector>
 
@@ -226,31 +224,27 @@ bool typed_grid<T, H>::asciiReadDiskToMemory(ProgressFn cb) {
   detail::ProgressCounter progress(cb, "Reading Ascii Grid", total, &closeRequested_);
   T* cell = cells_.get();
   if (threads > 1) {
-    // The rest of the file mapped (no copy of the text) and parsed on the
-    // worker threads; the footer is then read from where the cells end.
+    // The rest of the file parsed on the worker threads, each chunk read in
+    // pieces (no copy of the text, no mapping); the footer is then read
+    // from where the cells end.
     const std::int64_t start = in.position();
-    const std::size_t mapped = static_cast<std::size_t>(in.fileSize());
-    void* map = ::mmap(nullptr, mapped, PROT_READ, MAP_PRIVATE, in.descriptor(), 0);
-    if (map != MAP_FAILED) {
-      detail::ReadExtremes<T> extremes;
-      std::size_t end = 0;
-      const bool ok = detail::parseCellsInParallel(static_cast<const char*>(map) + start,
-                                                   mapped - static_cast<std::size_t>(start), cell, total, nd, threads,
-                                                   detail::asciiChunkCount(mapped - static_cast<std::size_t>(start), threads),
-                                                   progress, &closeRequested_, extremes, end, asciiExactFits_);
-      ::munmap(map, mapped);
-      if (!ok || !in.seek(start + static_cast<std::int64_t>(end))) {
-        dealloc();
-        return false;
-      }
-      adoptReadExtremes(extremes);
-      asciiReadFooter(in);
-      if (!asciiGeoreferenceIsFinite()) {
-        dealloc();
-        return false;
-      }
-      return true;
+    const std::size_t size = static_cast<std::size_t>(in.fileSize() - start);
+    detail::ReadExtremes<T> extremes;
+    std::size_t end = 0;
+    const bool ok = detail::parseCellsInParallel(detail::FileText{in.descriptor(), start}, size, cell, total, nd,
+                                                 threads, detail::asciiChunkCount(size, threads), progress,
+                                                 &closeRequested_, extremes, end, asciiExactFits_);
+    if (!ok || !in.seek(start + static_cast<std::int64_t>(end))) {
+      dealloc();
+      return false;
     }
+    adoptReadExtremes(extremes);
+    asciiReadFooter(in);
+    if (!asciiGeoreferenceIsFinite()) {
+      dealloc();
+      return false;
+    }
+    return true;
   }
   for (std::int64_t done = 0; done < total; ++done) {
     T value{};

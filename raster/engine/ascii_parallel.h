@@ -1,7 +1,8 @@
-// The cells of an ASCII grid parsed on worker threads from the mapped file:
-// the text after the header is cut into chunks at whitespace, the tokens of
+// The cells of an ASCII grid parsed on worker threads from the file: the
+// text after the header is cut into chunks at whitespace, the tokens of
 // every chunk are counted (so each chunk knows the index of its first cell),
-// then parsed straight into the cell block. Results are those of the
+// then parsed straight into the cell block, each chunk read piece by piece
+// into a buffer of its thread. Results are those of the
 // one-thread reader bit for bit: the same parse of each token, the same
 // failure (a token that is no number among the cells, or too few of them,
 // wherever it lies), statistics merged in reading order, and progress
@@ -10,6 +11,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
+#include <memory>
+#include <mutex>
 #include <cstdint>
 #include <string_view>
 #include <type_traits>
@@ -22,6 +26,7 @@
 #include "read_extremes.h"
 #include "text_scanner.h"
 #include "token_count.h"
+#include "gv/platform/file_io.h"
 #include "gv/platform/worker_threads.h"
 
 namespace gv::raster::detail {
@@ -78,40 +83,140 @@ CellRead readCell(const char* first, const char* last, T& value, CellTypeFits& f
   }
 }
 
-// Parses total cells from text[0, size), cut into `chunks` chunks, into
+// Where the text of the cells comes from: bytes [offset, offset + length)
+// of it into `into`, false when fewer are there (a file cut short while it
+// is read).
+struct MemoryText {
+  const char* text;
+  bool read(std::size_t offset, std::size_t length, char* into) const {
+    std::memcpy(into, text + offset, length);
+    return true;
+  }
+};
+struct FileText {
+  int fd;
+  std::int64_t start;  // the file offset of the text's first byte
+  bool read(std::size_t offset, std::size_t length, char* into) const {
+    return gv::platform::preadFull(fd, into, length, start + static_cast<std::int64_t>(offset)) == length;
+  }
+};
+
+// The text is read in pieces of this size into one buffer per thread at a
+// time, so it is never mapped (a file cut short while it is read fails the
+// read, it does not kill the process) and only the buffers count towards
+// the process's memory. A token longer than a piece is no number.
+inline constexpr std::size_t kAsciiPieceBytes = std::size_t{256} << 10;
+
+// Buffers of two pieces, one for each chunk being read: as many as threads
+// read at once, each made once and reused.
+class PieceBuffers {
+ public:
+  explicit PieceBuffers(std::size_t pieceBytes) : bytes_(2 * pieceBytes) {}
+  std::unique_ptr<char[]> take() {
+    {
+      std::lock_guard lock(mutex_);
+      if (!free_.empty()) {
+        std::unique_ptr<char[]> buffer = std::move(free_.back());
+        free_.pop_back();
+        return buffer;
+      }
+    }
+    return std::make_unique_for_overwrite<char[]>(bytes_);
+  }
+  void give(std::unique_ptr<char[]> buffer) {
+    std::lock_guard lock(mutex_);
+    free_.push_back(std::move(buffer));
+  }
+
+ private:
+  std::size_t bytes_;
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<char[]>> free_;
+};
+
+// A chunk's buffer for as long as its work runs.
+class PieceBuffer {
+ public:
+  explicit PieceBuffer(PieceBuffers& from) : from_(from), buffer_(from.take()) {}
+  ~PieceBuffer() { from_.give(std::move(buffer_)); }
+  PieceBuffer(const PieceBuffer&) = delete;
+  PieceBuffer& operator=(const PieceBuffer&) = delete;
+  char* get() const { return buffer_.get(); }
+
+ private:
+  PieceBuffers& from_;
+  std::unique_ptr<char[]> buffer_;
+};
+
+// The first separator at or after `at` (size when there is none): a chunk
+// never starts inside a token.
+template <typename Source>
+bool separatorFrom(const Source& text, std::size_t size, std::size_t at, std::size_t& found) {
+  char window[256];
+  while (at < size) {
+    const std::size_t length = std::min(sizeof window, size - at);
+    if (!text.read(at, length, window)) return false;
+    for (std::size_t i = 0; i < length; ++i) {
+      if (isTextSpace(window[i])) {
+        found = at + i;
+        return true;
+      }
+    }
+    at += length;
+  }
+  found = size;
+  return true;
+}
+
+// Parses total cells from text [0, size), cut into `chunks` chunks, into
 // cells. end receives the offset (in text) just after the last cell's
 // token. False when a token is no number of T or there are fewer than total
-// tokens, or when *stop is set by a progress report. With exact, every
-// cell is parsed as parseCell parses it exactly and exact receives what the
-// values allow (false also when T cannot hold one of them).
-template <typename T>
-bool parseCellsInParallel(const char* text, std::size_t size, T* cells, std::int64_t total, T nd,
+// tokens, when the text cannot be read whole, or when *stop is set by a
+// progress report. With exact, every cell is parsed as parseCell parses it
+// exactly and exact receives what the values allow (false also when T
+// cannot hold one of them).
+template <typename T, typename Source>
+bool parseCellsInParallel(const Source& text, std::size_t size, T* cells, std::int64_t total, T nd,
                           unsigned threads, std::size_t chunks, ProgressCounter& progress, const bool* stop,
-                          ReadExtremes<T>& extremes, std::size_t& end, CellTypeFits* exact = nullptr) {
+                          ReadExtremes<T>& extremes, std::size_t& end, CellTypeFits* exact = nullptr,
+                          std::size_t pieceBytes = kAsciiPieceBytes) {
   chunks = std::max<std::size_t>(1, std::min(chunks, std::max<std::size_t>(size, 1)));
   std::vector<std::size_t> bounds(chunks + 1, size);
   bounds[0] = 0;
   for (std::size_t i = 1; i < chunks; ++i) {
-    std::size_t p = std::max(bounds[i - 1], size / chunks * i);
-    while (p < size && !isTextSpace(text[p])) ++p;  // never inside a token
-    bounds[i] = p;
+    if (!separatorFrom(text, size, std::max(bounds[i - 1], size / chunks * i), bounds[i])) return false;
   }
+  PieceBuffers buffers(pieceBytes);
 
-  // Pass 1: tokens per chunk.
+  // Pass 1: tokens per chunk, piece by piece (a token cut between two
+  // pieces counted once).
   std::vector<std::int64_t> counts(chunks, 0);
-  gv::platform::runChunks(
+  const gv::platform::ChunkRun counted = gv::platform::runChunks(
       threads, chunks,
       [&](std::size_t c) {
-        counts[c] = countTokens(text + bounds[c], bounds[c + 1] - bounds[c]);
+        const PieceBuffer buffer(buffers);
+        char* const piece = buffer.get();
+        std::int64_t count = 0;
+        bool afterToken = false;
+        for (std::size_t at = bounds[c]; at < bounds[c + 1];) {
+          const std::size_t length = std::min(pieceBytes, bounds[c + 1] - at);
+          if (!text.read(at, length, piece)) return false;
+          count += countTokens(piece, length, !afterToken);
+          afterToken = !isTextSpace(piece[length - 1]);
+          at += length;
+        }
+        counts[c] = count;
         return true;
       },
       [] { return true; });
+  if (counted != gv::platform::ChunkRun::done) return false;
   std::vector<std::int64_t> firstCell(chunks + 1, 0);
   for (std::size_t c = 0; c < chunks; ++c) firstCell[c + 1] = firstCell[c] + counts[c];
   if (firstCell[chunks] < total) return false;  // the cells run out
 
-  // Pass 2: the chunks that hold cells, parsed in place; the calling thread
-  // reports the cells done between its own chunks.
+  // Pass 2: the chunks that hold cells, parsed piece by piece straight into
+  // the cells; the calling thread reports the cells done between its own
+  // chunks.
   std::size_t cellChunks = 0;
   while (cellChunks < chunks && firstCell[cellChunks] < total) ++cellChunks;
   std::vector<ReadExtremes<T>> parts(cellChunks);
@@ -123,37 +228,63 @@ bool parseCellsInParallel(const char* text, std::size_t size, T* cells, std::int
     // The chunk's extremes and end are kept in locals and stored once:
     // neighbouring chunks' entries share cache lines, which threads
     // writing them per cell would pass back and forth.
+    const PieceBuffer buffer(buffers);
+    char* const piece = buffer.get();
     std::int64_t index = firstCell[c];
-    std::size_t p = bounds[c];
-    const std::size_t stopAt = bounds[c + 1];
     std::int64_t sinceReport = 0;
     ReadExtremes<T> extremesHere;
     CellTypeFits fitsHere;
     std::size_t endHere = 0;
-    while (index < total && !bad.load(std::memory_order_relaxed)) {
-      while (p < stopAt && isTextSpace(text[p])) ++p;
-      if (p == stopAt) break;
-      T value{};
-      const char* end = nullptr;
-      const CellRead read = readCell(text + p, text + stopAt, value, fitsHere, exactly, end);
-      if (read == CellRead::read) {
-        p = static_cast<std::size_t>(end - text);
-      } else {
-        const std::size_t start = p;
-        while (p < stopAt && !isTextSpace(text[p])) ++p;
-        if (read == CellRead::refused ||
-            !parseCell(std::string_view(text + start, p - start), value, fitsHere, exactly)) {
+    std::size_t at = bounds[c];
+    const std::size_t chunkEnd = bounds[c + 1];
+    std::size_t carried = 0;  // the start of a token cut at the end of the last piece
+    while (index < total && !bad.load(std::memory_order_relaxed) && (at < chunkEnd || carried > 0)) {
+      const std::size_t length = std::min(pieceBytes, chunkEnd - at);
+      if (!text.read(at, length, piece + carried)) {
+        bad = true;
+        break;
+      }
+      const std::size_t pieceStart = at - carried;  // the text offset of piece[0]
+      at += length;
+      std::size_t filled = carried + length;
+      // The tokens that end in this piece; one cut at its end waits for
+      // the next (the chunk's own end is a separator or the text's end).
+      std::size_t stopAt = filled;
+      if (at < chunkEnd) {
+        while (stopAt > 0 && !isTextSpace(piece[stopAt - 1])) --stopAt;
+        if (filled - stopAt > pieceBytes) {  // no number is that long
           bad = true;
           break;
         }
       }
-      cells[index++] = value;
-      extremesHere.note(value, nd);
-      endHere = p;
-      if (++sinceReport == 65536) {
-        done.fetch_add(sinceReport, std::memory_order_relaxed);
-        sinceReport = 0;
+      std::size_t p = 0;
+      while (index < total) {
+        while (p < stopAt && isTextSpace(piece[p])) ++p;
+        if (p == stopAt) break;
+        T value{};
+        const char* tokenEnd = nullptr;
+        const CellRead read = readCell(piece + p, piece + stopAt, value, fitsHere, exactly, tokenEnd);
+        if (read == CellRead::read) {
+          p = static_cast<std::size_t>(tokenEnd - piece);
+        } else {
+          const std::size_t start = p;
+          while (p < stopAt && !isTextSpace(piece[p])) ++p;
+          if (read == CellRead::refused ||
+              !parseCell(std::string_view(piece + start, p - start), value, fitsHere, exactly)) {
+            bad = true;
+            break;
+          }
+        }
+        cells[index++] = value;
+        extremesHere.note(value, nd);
+        endHere = pieceStart + p;
+        if (++sinceReport == 65536) {
+          done.fetch_add(sinceReport, std::memory_order_relaxed);
+          sinceReport = 0;
+        }
       }
+      carried = filled - stopAt;
+      if (carried > 0) std::memmove(piece, piece + stopAt, carried);
     }
     parts[c] = extremesHere;
     if constexpr (decltype(exactly)::value) partFits[c] = fitsHere;

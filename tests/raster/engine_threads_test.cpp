@@ -2,6 +2,9 @@
 // the reference: the same cells bit for bit, the same statistics (the
 // per-cell rule of the one-thread ASCII reader), the same failures and the
 // same progress reports, wherever the chunks are cut.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -129,28 +132,71 @@ TEST(ThreadsAsciiChunks, EveryCutReadsWhatOneThreadReads) {
     }
     ASSERT_EQ(oneRead, c.readable) << c.what;
     const std::int64_t total = std::int64_t{c.cols} * c.rows;
-    for (unsigned threads : {1u, 3u}) {
-      for (std::size_t chunks = 1; chunks <= c.body.size(); ++chunks) {
-        std::vector<double> cells(static_cast<std::size_t>(total), 12345.0);
-        detail::ReadExtremes<double> extremes;
-        std::size_t end = 0;
-        gv::test::progressReports().clear();
-        detail::ProgressCounter progress(gv::test::recordProgress, "Reading Ascii Grid", total);
-        const bool ok = detail::parseCellsInParallel(c.body.data(), c.body.size(), cells.data(), total, -9999.0,
-                                                     threads, chunks, progress, nullptr, extremes, end);
-        const std::string where = std::string(c.what) + ", " + std::to_string(chunks) + " chunks, " +
-                                  std::to_string(threads) + " threads";
-        ASSERT_EQ(ok, c.readable) << where;
-        if (!ok) continue;
-        EXPECT_EQ(std::memcmp(cells.data(), one.getArrayPtr()[0], cells.size() * sizeof(double)), 0) << where;
-        ASSERT_TRUE(extremes.seeded) << where;
-        EXPECT_TRUE(sameBits(extremes.minimum, one.minimum())) << where << ": " << extremes.minimum;
-        EXPECT_TRUE(sameBits(extremes.maximum, one.maximum())) << where << ": " << extremes.maximum;
-        EXPECT_EQ(c.body.find_first_not_of(" \t\r\n", end), std::string::npos) << where;
-        expectRisingTo100(gv::test::progressReports(), "Reading Ascii Grid");
+    // Pieces of 12 bytes and more cut tokens, CRLF pairs and runs of
+    // blanks anywhere too.
+    for (const std::size_t piece : {std::size_t{12}, std::size_t{13}, std::size_t{31}, detail::kAsciiPieceBytes}) {
+      for (const unsigned threads : {1u, 3u}) {
+        for (std::size_t chunks = 1; chunks <= c.body.size(); ++chunks) {
+          std::vector<double> cells(static_cast<std::size_t>(total), 12345.0);
+          detail::ReadExtremes<double> extremes;
+          std::size_t end = 0;
+          gv::test::progressReports().clear();
+          detail::ProgressCounter progress(gv::test::recordProgress, "Reading Ascii Grid", total);
+          const bool ok = detail::parseCellsInParallel(detail::MemoryText{c.body.data()}, c.body.size(), cells.data(),
+                                                       total, -9999.0, threads, chunks, progress, nullptr, extremes,
+                                                       end, nullptr, piece);
+          const std::string where = std::string(c.what) + ", " + std::to_string(chunks) + " chunks, " +
+                                    std::to_string(threads) + " threads, pieces of " + std::to_string(piece);
+          ASSERT_EQ(ok, c.readable) << where;
+          if (!ok) continue;
+          EXPECT_EQ(std::memcmp(cells.data(), one.getArrayPtr()[0], cells.size() * sizeof(double)), 0) << where;
+          ASSERT_TRUE(extremes.seeded) << where;
+          EXPECT_TRUE(sameBits(extremes.minimum, one.minimum())) << where << ": " << extremes.minimum;
+          EXPECT_TRUE(sameBits(extremes.maximum, one.maximum())) << where << ": " << extremes.maximum;
+          EXPECT_EQ(c.body.find_first_not_of(" \t\r\n", end), std::string::npos) << where;
+          expectRisingTo100(gv::test::progressReports(), "Reading Ascii Grid");
+        }
       }
     }
   }
+}
+
+// The text comes from the file piece by piece: a file shorter than the text
+// the read was told of (cut while it is read) fails the read instead of
+// ending the process, and a token longer than a piece is no number.
+TEST(ThreadsAsciiChunks, AFileCutShortOrATokenTooLongFails) {
+  gv::test::TempDir dir;
+  const std::string path = dir.file("cells.txt");
+  std::string body;
+  for (int i = 0; i < 4000; ++i) body += "12.5 ";
+  gv::test::writeFile(path, body);
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  const auto parse = [&](std::size_t size, std::int64_t total, std::size_t piece) {
+    std::vector<float> cells(static_cast<std::size_t>(total));
+    detail::ReadExtremes<float> extremes;
+    std::size_t end = 0;
+    detail::ProgressCounter progress(nullptr, "Reading Ascii Grid", total);
+    return detail::parseCellsInParallel(detail::FileText{fd, 0}, size, cells.data(), total, -9999.0f, 3, 12, progress,
+                                        nullptr, extremes, end, nullptr, piece);
+  };
+  EXPECT_TRUE(parse(body.size(), 4000, 64));
+  EXPECT_FALSE(parse(body.size() * 2, 4000, 64));  // the last chunks are not there
+  ::close(fd);
+  const std::string longToken = std::string(100, '0') + "1 2";
+  gv::test::writeFile(path, longToken);
+  const int again = ::open(path.c_str(), O_RDONLY);
+  ASSERT_GE(again, 0);
+  std::vector<float> cells(2);
+  detail::ReadExtremes<float> extremes;
+  std::size_t end = 0;
+  detail::ProgressCounter progress(nullptr, "Reading Ascii Grid", 2);
+  EXPECT_TRUE(detail::parseCellsInParallel(detail::FileText{again, 0}, longToken.size(), cells.data(), 2, -9999.0f, 2,
+                                           1, progress, nullptr, extremes, end, nullptr, 128));
+  EXPECT_EQ(cells[0], 1.0f);
+  EXPECT_FALSE(detail::parseCellsInParallel(detail::FileText{again, 0}, longToken.size(), cells.data(), 2, -9999.0f,
+                                            2, 1, progress, nullptr, extremes, end, nullptr, 16));
+  ::close(again);
 }
 
 // The sixteen-byte token count against a byte-at-a-time one, on text with
