@@ -288,6 +288,7 @@ void ShpNetwork::doBuild(IgvShapefile* sf, LONG ShapeIndex, LONG FinalPointIndex
 
   shapefile_ = std::move(out);
   nodes_ = std::move(nodes);
+  ++revision_;
   current_ = 0;
   ambiguous_.clear();
   for (long input : ambiguousInput) ambiguous_.push_back(networkIndex[input]);

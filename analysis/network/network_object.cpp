@@ -132,6 +132,7 @@ bool ShpNetwork::hasCurrent() {
 }
 
 void ShpNetwork::closeNetwork() {
+  ++revision_;
   shapefile_.reset();
   nodes_.clear();
   current_ = -1;
@@ -360,6 +361,7 @@ bool ShpNetwork::writeLongCell(long field, long shape, long value) {
 }
 
 void ShpNetwork::attach(long shape, long parent) {
+  ++revision_;
   auto& former = nodes_[nodes_[shape].parent].ups;
   std::erase(former, shape);
   nodes_[shape].parent = parent;
@@ -466,6 +468,7 @@ void ShpNetwork::doDeleteShape(LONG ShapeIndex, VARIANT_BOOL& retval) {
     kept.push_back(std::move(node));
   }
   nodes_ = std::move(kept);
+  ++revision_;
   for (long i = 0; i < static_cast<long>(nodes_.size()); ++i) {
     writeLongCell(0, i, i);
     writeParent(i, nodes_[i].parent);

@@ -1,6 +1,7 @@
 // gvShpNetwork: the tree of stream segments and the object that holds it.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "gv/frame/errors.h"
@@ -74,6 +75,10 @@ class ShpNetwork final : public gv::frame::ObjectBase<IgvShpNetwork> {
 
   gv::platform::ComPtr<IgvShapefile> shapefile_;
   std::vector<Node> nodes_;
+  // Grows with every change of the tree or its shapefile (closing, Build,
+  // Open, DeleteShape, re-parenting), so that a long operation whose
+  // callback made one sees it.
+  std::uint64_t revision_ = 0;
   long current_ = -1;
   std::vector<long> ambiguous_;
 };

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -653,6 +655,35 @@ namespace {
 
 class D8Test : public NetworkTest {
  protected:
+  struct Layout {
+    double dx, dy, xll, yll;
+    long cols, rows;
+  };
+  static ComPtr<IgvHeader> headerOf(const Layout& l) {
+    auto h = make<IgvHeader>("Gvraster.gvHeader");
+    h->put_dX(l.dx);
+    h->put_dY(l.dy);
+    h->put_XllCenter(l.xll);
+    h->put_YllCenter(l.yll);
+    h->put_NumberCols(l.cols);
+    h->put_NumberRows(l.rows);
+    return h;
+  }
+  // The cells, row 0 first, of `net` burnt into a grid of `layout`
+  // (GV_CELL_BY_CELL=1 with cellByCell); empty when no grid came back.
+  static std::vector<long> burnt(IgvShpNetwork* net, const Layout& layout, bool cellByCell = false,
+                                 IgvCallback* callback = nullptr) {
+    if (cellByCell) setenv("GV_CELL_BY_CELL", "1", 1);
+    ComPtr<IgvGrid> grid;
+    net->RasterizeD8(VARIANT_FALSE, headerOf(layout).get(), 30.0, callback, grid.put());
+    unsetenv("GV_CELL_BY_CELL");
+    std::vector<long> cells;
+    if (!grid) return cells;
+    EXPECT_EQ(lastError(grid.get()), 0) << "the grid keeps no code of cells outside it";
+    for (long r = 0; r < layout.rows; ++r)
+      for (long c = 0; c < layout.cols; ++c) cells.push_back(cell(grid.get(), c, r));
+    return cells;
+  }
   static long cell(IgvGrid* grid, long column, long row) {
     gv::platform::Variant v;
     grid->get_Value(column, row, v.get());
@@ -754,6 +785,21 @@ TEST_F(D8Test, CellsFromTheHeaderAreTheGridsOwn) {
       {"steep and shallow", {{{0, 0}, {1, 90}, {91, 91}, {181, 92.5}, {240, 0.5}}}},
       // Lines leave the grid on every side; cells 30 by 20, samples at 20/30.
       {"outside an uneven grid", {{{-50, -30}, {40, 20}, {200, 40}, {90, 100}}}, nullptr, 0, 30, 20, 10.5, -3.25, 5, 4},
+      // Steps of thousands of cells over a grid of a few: only the samples
+      // near the grid are followed, and the cells come out as if every one
+      // had been. The lines cross the grid, leave it and come back (past a
+      // vertex just outside it, along themselves, and far away), and run
+      // along a column's edge.
+      {"long steps over a small grid",
+       {{{-3000, -2000}, {2.3, 1.7}, {3000, 2500}, {5.4, 3.1}, {-2.6, 4.2}, {2.6, 0.4}, {2.6, -2800}}},
+       nullptr, 0, 1, 1, 0, 0, 6, 5},
+      {"out and back along itself",
+       {{{2.5, 2.5}, {4000, 2.7}, {1.2, 3.9}, {-3000, -1500}, {3.1, 0.2}, {-2999, -1499.5}}},
+       nullptr, 0, 1, 1, 0, 0, 6, 5},
+      {"long steps on cell edges", {{{2.5, -3000}, {2.5, 3000}, {-2000, 2.5}, {3000, 2.5}}}, nullptr, 0, 1, 1, 0, 0, 6, 5},
+      // Cells 40 wide and 1 high: a line along a row stays for 1200
+      // samples in each, which strides cross.
+      {"long flat cells", {{{-500, 3.3}, {600, 5.9}, {100, 1.2}, {140.5, 6.8}}}, nullptr, 0, 40, 1, 0, 0, 5, 8},
       {"concord_streams", {}, "concord_streams", 30},
       {"eberly_net", {}, "eberly_net", 7.5},
   };
@@ -904,6 +950,143 @@ TEST_F(D8Test, ProgressRisesToOneHundredInEveryOperation) {
   RecordingCallback refused;
   net->Build(in.get(), 0, 0, 12.0, gvNO_RESOLUTION, &refused, &ambiguous);
   EXPECT_EQ(refused.errorCodes(), std::vector<long>{1008});
+}
+
+// Lines of 100 km over a grid of four by four cells of a micrometre: some
+// 10^11 samples each, of which only those near the grid are followed, so
+// the burn ends at once with the cells the lines cross coded toward point 0.
+TEST_F(D8Test, LongLinesOverMicrometreCellsEndAtOnce) {
+  const Layout micro{1e-6, 1e-6, 0, 0, 4, 4};
+  struct Case {
+    const char* what;
+    Line line;  // point 0 downstream
+    std::vector<long> rows;
+  } cases[] = {
+      {"west to east along row 1", {{-1e5, 2e-6}, {1e5, 2e-6}},
+       {-1, -1, -1, -1, 5, 5, 5, 5, -1, -1, -1, -1, -1, -1, -1, -1}},
+      {"south to north along column 3", {{3e-6, -1e5}, {3e-6, 1e5}},
+       {-1, -1, -1, 7, -1, -1, -1, 7, -1, -1, -1, 7, -1, -1, -1, 7}},
+      {"south-west to north-east through the corners", {{-1e5, -1e5}, {1e5, 1e5}},
+       {-1, -1, -1, 6, -1, -1, 6, -1, -1, 6, -1, -1, 6, -1, -1, -1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto in = lines({c.line});
+    LONG ambiguous = 0;
+    auto net = build(in.get(), 0, 0, 0.1, ambiguous);
+    RecordingCallback callback;
+    EXPECT_EQ(burnt(net.get(), micro, false, &callback), c.rows);
+    ASSERT_FALSE(callback.events.empty());
+    EXPECT_EQ(callback.events.back().number, 100);
+    EXPECT_TRUE(callback.errorCodes().empty());
+  }
+}
+
+// What the burn gives up: cells more than two cells outside the grid are
+// not in the path, so a line that crosses its own track far out cuts no
+// loop there. Followed sample by sample (GV_CELL_BY_CELL=1), the crossing
+// 2000 cells west of the grid cuts the row the line crossed out of the path
+// and the grid stays empty; burnt from the header, the row keeps its codes.
+TEST_F(D8Test, AFarCrossingOfItsOwnTrackCutsNoLoop) {
+  const Layout small{1, 1, 0, 0, 6, 5};
+  auto in = lines({{{-3000, 2}, {3000, 2}, {3000, 1000}, {-2000, 1000}, {-2000, -1000}}});
+  LONG ambiguous = 0;
+  auto net = build(in.get(), 0, 0, 0.1, ambiguous);
+  std::vector<long> rowCoded(30, -1);
+  for (long c = 0; c < 6; ++c) rowCoded[2 * 6 + c] = 5;
+  EXPECT_EQ(burnt(net.get(), small), rowCoded);
+  EXPECT_EQ(burnt(net.get(), small, true), std::vector<long>(30, -1));
+}
+
+// Headers of extreme cell sizes and lines with points at infinity, NaN or
+// of no length: each burns its grid or fails with a code, never hangs.
+TEST_F(D8Test, ExtremeHeadersAndPointsGiveCellsOrACode) {
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* what;
+    Layout layout;
+    Line line;
+    long code;                // 0: a grid with `cells`
+    std::vector<long> cells;  // row 0 first
+    long broken = -1;         // point index set to `brokenX` after the build
+    double brokenX = 0;
+  } cases[] = {
+      {"cells of 10^300: the line lies in one", {1e300, 1e300, 0, 0, 3, 3}, {{-1e5, 0}, {1e5, 0}}, 0,
+       std::vector<long>(9, -1)},
+      // 10^301 samples per metre: a step's count stops growing long before
+      // its end, so no loop over it could end.
+      {"cells of 10^-300", {1e-300, 1e-300, 0, 0, 3, 3}, {{-1e5, 0}, {1e5, 0}}, 9, {}},
+      {"cells 10^300 by 10^-300", {1e300, 1e-300, 0, 0, 3, 3}, {{-1e5, 0}, {1e5, 0}}, 9, {}},
+      {"a grid of one cell", {30, 30, 0, 0, 1, 1}, {{-100, 0}, {100, 0}}, 0, {5}},
+      {"a line of no length", {30, 30, 0, 0, 3, 1}, {{1, 1}, {61, 1}}, 0, {-1, -1, -1}, 1, 1},
+      // The steps to and from the broken point are left out; the last
+      // point is coded toward the last cell before them.
+      {"a point at NaN", {30, 30, -90, 0, 11, 1}, {{-90, 0}, {0, 0}, {100, 0}, {210, 0}}, 0,
+       {-1, 5, 5, 5, -1, -1, -1, -1, -1, -1, 5}, 2, nan},
+      {"a point at infinity", {30, 30, -90, 0, 11, 1}, {{-90, 0}, {0, 0}, {100, 0}, {210, 0}}, 0,
+       {-1, 5, 5, 5, -1, -1, -1, -1, -1, -1, 5}, 2, inf},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto in = lines({c.line});
+    LONG ambiguous = 0;
+    auto net = build(in.get(), 0, 0, 0, ambiguous);
+    ASSERT_EQ(lastError(net.get()), 0);
+    if (c.broken >= 0) {  // the network's shapes are shared in edit mode
+      ComPtr<IgvShape> shape;
+      networkShapefile(net.get())->get_Shape(0, shape.put());
+      ComPtr<IgvPoint> p;
+      shape->get_Point(c.broken, p.put());
+      p->put_X(c.brokenX);
+    }
+    RecordingCallback callback;
+    const std::vector<long> cells = burnt(net.get(), c.layout, false, &callback);
+    EXPECT_EQ(cells, c.cells);
+    EXPECT_EQ(lastError(net.get()), c.code);
+    EXPECT_EQ(callback.errorCodes(), c.code ? std::vector<long>{c.code} : std::vector<long>{});
+  }
+}
+
+// A long segment reports its share as it goes, and a callback that closes
+// the network, or builds another in its place, stops the burn with 5
+// (nothing is left to burn over).
+TEST_F(D8Test, ProgressWithinASegmentAndACallbackThatStopsIt) {
+  Line zigzag;
+  for (int i = 0; i <= 400; ++i) zigzag.push_back({i % 2 ? 130.0 : 0.0, i * 0.02});
+  auto in = lines({zigzag});
+  LONG ambiguous = 0;
+  auto net = build(in.get(), 0, 0, 0.1, ambiguous);
+  const Layout wide{1, 1, 0, 0, 131, 9};
+  RecordingCallback callback;
+  ASSERT_FALSE(burnt(net.get(), wide, false, &callback).empty());
+  const std::vector<long> percents = callback.percents();
+  EXPECT_GT(std::count_if(percents.begin(), percents.end(), [](long p) { return p > 0 && p < 100; }), 10);
+  EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
+
+  const std::function<void(IgvShpNetwork*)> changes[] = {
+      [](IgvShpNetwork* n) {
+        VARIANT_BOOL ok = VARIANT_FALSE;
+        n->Close(&ok);
+      },
+      [&](IgvShpNetwork* n) {
+        auto other = lines(kTree);
+        LONG found = 0;
+        n->Build(other.get(), 0, 1, 0.1, gvNO_RESOLUTION, nullptr, &found);
+      },
+  };
+  for (const auto& change : changes) {
+    for (const bool oneSegment : {true, false}) {
+      SCOPED_TRACE(oneSegment ? "within a segment" : "between segments");
+      auto source = lines(oneSegment ? std::vector<Line>{zigzag} : kTree);
+      auto running = build(source.get(), 0, oneSegment ? 0 : 1, 0.1, ambiguous);
+      RecordingCallback stopping;
+      stopping.onEachProgress = onceAt([](const RecordingCallback::Event& e) { return e.number > 0; },
+                                       [&] { change(running.get()); });
+      EXPECT_TRUE(burnt(running.get(), wide, false, &stopping).empty());
+      EXPECT_EQ(stopping.errorCodes(), std::vector<long>{5});
+      EXPECT_EQ(lastError(running.get()), 5);
+    }
+  }
 }
 
 }  // namespace
