@@ -28,18 +28,6 @@ std::uint64_t firstReached(std::uint64_t n, Reached reached) {
   return low;
 }
 
-// The k in [0, n) whose value(k) lies in [lo, hi], for value monotone in k
-// (either way): an interval [begin, end), empty when begin == end.
-template <class Value>
-std::pair<std::uint64_t, std::uint64_t> indicesWithin(std::uint64_t n, long long lo, long long hi, Value value) {
-  const bool rising = value(n - 1) >= value(0);
-  const std::uint64_t begin =
-      firstReached(n, [&](std::uint64_t k) { return rising ? value(k) >= lo : value(k) <= hi; });
-  const std::uint64_t end =
-      firstReached(n, [&](std::uint64_t k) { return rising ? value(k) > hi : value(k) < lo; });
-  return {begin, std::max(begin, end)};
-}
-
 }  // namespace
 
 D8Burner::D8Burner(IgvGrid* grid, double c)
@@ -182,11 +170,23 @@ void D8Burner::sampleLongStep(double v0, double sv, double limit, PointAt pointA
     const auto [x, y] = pointAt(repeatedSum(v0, sv, k));
     return cellOf(x, y, s_);
   };
-  const auto [columnsBegin, columnsEnd] = indicesWithin(n, -kMargin, cells_.columns() - 1LL + kMargin,
-                                                        [&](std::uint64_t k) { return cellAt(k).column; });
-  const auto [rowsBegin, rowsEnd] = indicesWithin(n, -kMargin, cells_.rows() - 1LL + kMargin,
-                                                  [&](std::uint64_t k) { return cellAt(k).row; });
-  const std::uint64_t nearBegin = std::max(columnsBegin, rowsBegin), nearEnd = std::min(columnsEnd, rowsEnd);
+  // The cells near the grid; a sample has entered them once it is past their
+  // near edge on both axes (in the way its cells move), and left them once
+  // it is past a far edge on either: both hold from some index on.
+  const long long lowColumn = -kMargin, highColumn = cells_.columns() - 1LL + kMargin;
+  const long long lowRow = -kMargin, highRow = cells_.rows() - 1LL + kMargin;
+  const PathEntry first = cellAt(0), last = cellAt(n - 1);
+  const bool columnsRise = last.column >= first.column, rowsRise = last.row >= first.row;
+  const std::uint64_t nearBegin = firstReached(n, [&](std::uint64_t k) {
+    const PathEntry e = cellAt(k);
+    return (columnsRise ? e.column >= lowColumn : e.column <= highColumn) &&
+           (rowsRise ? e.row >= lowRow : e.row <= highRow);
+  });
+  const std::uint64_t nearEnd = firstReached(n, [&](std::uint64_t k) {
+    const PathEntry e = cellAt(k);
+    return (columnsRise ? e.column > highColumn : e.column < lowColumn) ||
+           (rowsRise ? e.row > highRow : e.row < lowRow);
+  });
 
   std::vector<std::pair<std::uint64_t, std::uint64_t>> kept;
   if (nearBegin < nearEnd) kept.emplace_back(nearBegin > kApproach ? nearBegin - kApproach : 0, nearEnd);
