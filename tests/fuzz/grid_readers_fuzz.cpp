@@ -3,8 +3,14 @@
 // memory and disk-based. Nothing may crash, read outside a buffer or hang;
 // a successful open must leave a grid whose cells can all be read. The grid
 // manager reads the cell type of the binary file first, as the objects do.
+// The read for the smallest cell type must agree with the plain read as
+// doubles: it fails only where that fails or where its cells cannot hold a
+// value, and it holds each cell the double read holds, converted.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "fuzz_files.h"
@@ -32,6 +38,34 @@ void exercise(const std::string& path, gv::raster::GRID_TYPE type, bool inRam) {
   (void)lo;
 }
 
+template <typename T>
+bool sameCell(T a, T b) {
+  if constexpr (std::is_floating_point_v<T>) {
+    if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
+    return std::memcmp(&a, &b, sizeof a) == 0;
+  } else {
+    return a == b;
+  }
+}
+
+template <typename Grid>
+void exerciseExact(const std::string& path, gv::raster::dGrid& plain, bool plainRead) {
+  using T = typename Grid::cell_type;
+  Grid exact;
+  gv::raster::CellTypeFits fits;
+  const bool read = exact.openAsciiExactly(path.c_str(), nullptr, fits);
+  if (read && !plainRead) std::abort();
+  if (!read && plainRead && gv::raster::holdsExactly<T>(fits)) std::abort();
+  if (!read) return;
+  const long rows = plain.getHeader().getNumberRows(), cols = plain.getHeader().getNumberCols();
+  if (exact.getHeader().getNumberRows() != rows || exact.getHeader().getNumberCols() != cols) std::abort();
+  T* const* cells = exact.getArrayPtr();
+  double* const* doubles = plain.getArrayPtr();
+  for (long r = 0; r < rows; ++r)
+    for (long c = 0; c < cols; ++c)
+      if (!sameCell(cells[r][c], static_cast<T>(doubles[r][c]))) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -44,6 +78,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   volatile DATA_TYPE type = GridManager().getGridDataType(bgd.c_str(), USE_EXTENSION);
   (void)type;
   exercise<dGrid>(asc, ASCII_GRID, true);
+  {
+    dGrid plain;
+    const bool plainRead = plain.open(asc.c_str(), true, ASCII_GRID, nullptr);
+    exerciseExact<fGrid>(asc, plain, plainRead);
+    exerciseExact<dGrid>(asc, plain, plainRead);
+  }
   exercise<fGrid>(asc, ASCII_GRID, true);
   exercise<lGrid>(asc, ASCII_GRID, true);
   exercise<sGrid>(asc, ASCII_GRID, true);
