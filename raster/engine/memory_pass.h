@@ -13,17 +13,20 @@
 
 namespace gv::raster::detail {
 
-// One thread per 16 MB of cells, at least two, from two huge pages on. More
-// only wait for cores on a busy machine, and the pass waits for the last of
-// them: a 64 MB grid under a load above the cores read in 23-27 ms (median)
-// on four threads, 34-39 ms on fifteen.
+// One thread per 8 MB of cells or part of it, at least two, from two huge
+// pages on: eight for a 64 MB grid. Fifteen only wait for cores on a busy
+// machine, and the pass waits for the last of them (64 MB under a load
+// above the cores: a median of 23-27 ms on four threads, 34-39 ms on
+// fifteen); eight against four (4000 x 4000 floats, gv info, 60 runs each,
+// alternating): fastest 9.7 against 11.6 ms at a load of 3, 13.6 against
+// 19.3 ms beside fourteen busy loops, medians alike.
 inline constexpr std::size_t kMemoryPassChunkBytes = std::size_t{2} << 20;
 inline constexpr std::int64_t kMemoryPassThreadedBytes = 2 * static_cast<std::int64_t>(kMemoryPassChunkBytes);
-inline constexpr std::int64_t kMemoryPassBytesPerThread = std::int64_t{16} << 20;
+inline constexpr std::int64_t kMemoryPassBytesPerThread = std::int64_t{8} << 20;
 
 inline unsigned memoryPassThreads(std::int64_t bytes) {
   if (bytes < kMemoryPassThreadedBytes) return 1;
-  const std::int64_t wanted = std::max<std::int64_t>(2, bytes / kMemoryPassBytesPerThread);
+  const std::int64_t wanted = std::max<std::int64_t>(2, (bytes + kMemoryPassBytesPerThread - 1) / kMemoryPassBytesPerThread);
   return static_cast<unsigned>(std::min<std::int64_t>(gv::platform::workerThreads(), wanted));
 }
 
