@@ -108,28 +108,29 @@ struct FileText {
 inline constexpr std::size_t kAsciiPieceBytes = std::size_t{256} << 10;
 
 // Buffers of two pieces, one for each chunk being read: as many as threads
-// read at once, each made once and reused.
+// read at once, made before the threads start (work on them must not
+// throw; running out of memory fails the read as any allocation of it) and
+// reused.
 class PieceBuffers {
  public:
-  explicit PieceBuffers(std::size_t pieceBytes) : bytes_(2 * pieceBytes) {}
+  PieceBuffers(std::size_t pieceBytes, std::size_t count) {
+    free_.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) free_.push_back(std::make_unique_for_overwrite<char[]>(2 * pieceBytes));
+  }
+  // Null only if more chunks ran at once than there are buffers.
   std::unique_ptr<char[]> take() {
-    {
-      std::lock_guard lock(mutex_);
-      if (!free_.empty()) {
-        std::unique_ptr<char[]> buffer = std::move(free_.back());
-        free_.pop_back();
-        return buffer;
-      }
-    }
-    return std::make_unique_for_overwrite<char[]>(bytes_);
+    std::lock_guard lock(mutex_);
+    if (free_.empty()) return nullptr;
+    std::unique_ptr<char[]> buffer = std::move(free_.back());
+    free_.pop_back();
+    return buffer;
   }
   void give(std::unique_ptr<char[]> buffer) {
     std::lock_guard lock(mutex_);
-    free_.push_back(std::move(buffer));
+    free_.push_back(std::move(buffer));  // within the capacity reserved
   }
 
  private:
-  std::size_t bytes_;
   std::mutex mutex_;
   std::vector<std::unique_ptr<char[]>> free_;
 };
@@ -138,7 +139,9 @@ class PieceBuffers {
 class PieceBuffer {
  public:
   explicit PieceBuffer(PieceBuffers& from) : from_(from), buffer_(from.take()) {}
-  ~PieceBuffer() { from_.give(std::move(buffer_)); }
+  ~PieceBuffer() {
+    if (buffer_) from_.give(std::move(buffer_));
+  }
   PieceBuffer(const PieceBuffer&) = delete;
   PieceBuffer& operator=(const PieceBuffer&) = delete;
   char* get() const { return buffer_.get(); }
@@ -186,7 +189,8 @@ bool parseCellsInParallel(const Source& text, std::size_t size, T* cells, std::i
   for (std::size_t i = 1; i < chunks; ++i) {
     if (!separatorFrom(text, size, std::max(bounds[i - 1], size / chunks * i), bounds[i])) return false;
   }
-  PieceBuffers buffers(pieceBytes);
+  // As many buffers as chunks can run at once: one a thread.
+  PieceBuffers buffers(pieceBytes, std::max<std::size_t>(1, std::min<std::size_t>(threads, chunks)));
 
   // Pass 1: tokens per chunk, piece by piece (a token cut between two
   // pieces counted once).
@@ -196,6 +200,7 @@ bool parseCellsInParallel(const Source& text, std::size_t size, T* cells, std::i
       [&](std::size_t c) {
         const PieceBuffer buffer(buffers);
         char* const piece = buffer.get();
+        if (!piece) return false;
         std::int64_t count = 0;
         bool afterToken = false;
         for (std::size_t at = bounds[c]; at < bounds[c + 1];) {
@@ -230,6 +235,7 @@ bool parseCellsInParallel(const Source& text, std::size_t size, T* cells, std::i
     // writing them per cell would pass back and forth.
     const PieceBuffer buffer(buffers);
     char* const piece = buffer.get();
+    if (!piece) bad = true;
     std::int64_t index = firstCell[c];
     std::int64_t sinceReport = 0;
     ReadExtremes<T> extremesHere;
