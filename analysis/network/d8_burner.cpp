@@ -156,8 +156,9 @@ void D8Burner::sampleAlong(double v, double sv, double limit, bool runs, PointAt
 // kMargin cells of the grid are one run of indices, found by halving.
 // Those are followed with the kApproach before them, so that a line
 // coming back toward the grid is in the path as it was, and the step's
-// last kApproach, where the next step goes on; the samples in between lie
-// further out and are left out when there are more than kApproach of them.
+// last kApproach when the step ends near enough for them to be the next
+// step's approach; the samples in between lie further out and are left out
+// when there are more than kApproach of them.
 template <class PointAt>
 void D8Burner::sampleLongStep(double v0, double sv, double limit, PointAt pointAt) {
   const auto passes = passesBelow(s_, limit);
@@ -177,21 +178,31 @@ void D8Burner::sampleLongStep(double v0, double sv, double limit, PointAt pointA
   const long long lowRow = -kMargin, highRow = cells_.rows() - 1LL + kMargin;
   const PathEntry first = cellAt(0), last = cellAt(n - 1);
   const bool columnsRise = last.column >= first.column, rowsRise = last.row >= first.row;
-  const std::uint64_t nearBegin = firstReached(n, [&](std::uint64_t k) {
+  // A step whose first and last cells lie beyond one edge has none near it.
+  const bool beyondAnEdge = (first.column < lowColumn && last.column < lowColumn) ||
+                            (first.column > highColumn && last.column > highColumn) ||
+                            (first.row < lowRow && last.row < lowRow) || (first.row > highRow && last.row > highRow);
+  const std::uint64_t nearBegin = beyondAnEdge ? n : firstReached(n, [&](std::uint64_t k) {
     const PathEntry e = cellAt(k);
     return (columnsRise ? e.column >= lowColumn : e.column <= highColumn) &&
            (rowsRise ? e.row >= lowRow : e.row <= highRow);
   });
-  const std::uint64_t nearEnd = firstReached(n, [&](std::uint64_t k) {
+  const std::uint64_t nearEnd = beyondAnEdge ? n : firstReached(n, [&](std::uint64_t k) {
     const PathEntry e = cellAt(k);
     return (columnsRise ? e.column > highColumn : e.column < lowColumn) ||
            (rowsRise ? e.row > highRow : e.row < lowRow);
   });
 
+  // The step's last samples are the approach of the next step when the step
+  // ends within kApproach samples (as many cell lengths, so as many cells on
+  // either axis) of the cells near the grid.
+  constexpr long long kApproachCells = kApproach / 30 + 1;
+  const bool endsNear = last.column >= lowColumn - kApproachCells && last.column <= highColumn + kApproachCells &&
+                        last.row >= lowRow - kApproachCells && last.row <= highRow + kApproachCells;
   std::vector<std::pair<std::uint64_t, std::uint64_t>> kept;
   if (nearBegin < nearEnd) kept.emplace_back(nearBegin > kApproach ? nearBegin - kApproach : 0, nearEnd);
-  kept.emplace_back(n > kApproach ? n - kApproach : 0, n);
-  if (kept.front().first <= kApproach) kept.front().first = 0;
+  if (endsNear) kept.emplace_back(n > kApproach ? n - kApproach : 0, n);
+  if (!kept.empty() && kept.front().first <= kApproach) kept.front().first = 0;
   if (kept.size() == 2 && kept[1].first <= kept[0].second + kApproach) {
     kept[0].second = n;
     kept.pop_back();

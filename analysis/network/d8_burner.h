@@ -5,8 +5,9 @@
 //
 // Samples far outside the grid write nothing: a polyline step of more than
 // kLongStep samples follows only the samples within kMargin cells of the
-// grid, the kApproach samples before them and the step's last kApproach
-// samples (docs/analysis.md says what that keeps and what it gives up), so
+// grid, the kApproach samples before them and, when the step ends near
+// the grid, its last kApproach samples (docs/analysis.md says what that
+// keeps and what it gives up), so
 // a line of 100 km over cells of a micrometre costs what the cells near the
 // grid cost.
 #pragma once
