@@ -15,11 +15,15 @@ extern "C" void removeTemporariesAndDie(int signal) {
 
 }  // namespace
 
-void removeTemporariesOnSignals() {
+void removeTemporariesOnSignal(int signal) {
   struct sigaction action {};
   action.sa_handler = &removeTemporariesAndDie;
   sigemptyset(&action.sa_mask);
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
+  ::sigaction(signal, &action, nullptr);
+}
+
+void removeTemporariesOnSignals() {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) removeTemporariesOnSignal(signal);
 }
 
 }  // namespace gv::platform

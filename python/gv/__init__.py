@@ -17,6 +17,7 @@ from . import _gv, _site
 from ._dispatch import (ArgumentError, ArgumentOverflow, ComError, Dispatch, Error, catalog, load_descriptions,
                         query, release)
 from ._callbacks import ProgressBar, progress_bar
+from ._signals import remove_temporaries_on_signals
 
 _gv.use_registry(_site.REGISTRY)
 load_descriptions(_os.path.join(_os.path.dirname(__file__), 'interfaces.json'))

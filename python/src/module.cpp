@@ -2,6 +2,7 @@
 // values, callbacks, the registry in use and the libraries' object counts.
 // Everything a user sees by name is in the Python half (gv/*.py).
 #include <dlfcn.h>
+#include <signal.h>
 
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
@@ -9,6 +10,7 @@
 #include "apartment.h"
 #include "gv/platform/com.h"
 #include "gv/platform/registry.h"
+#include "gv/platform/temporaries_on_signals.h"
 #include "gv/typelib/error_codes.h"
 #include "object.h"
 #include "py_callback.h"
@@ -56,6 +58,16 @@ py::object libraryIdle(const std::string& path) {
   return py::bool_(hr == S_OK);
 }
 
+// A library does not take a program's signals unasked, and not those the
+// program (Python included, which keeps SIGINT) already handles or ignores.
+bool removeTemporariesOn(int signal) {
+  struct sigaction current {};
+  if (::sigaction(signal, nullptr, &current) != 0) throw py::value_error("not a signal: " + std::to_string(signal));
+  if ((current.sa_flags & SA_SIGINFO) != 0 || current.sa_handler != SIG_DFL) return false;
+  gv::platform::removeTemporariesOnSignal(signal);
+  return true;
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_gv, m) {
@@ -83,6 +95,9 @@ PYBIND11_MODULE(_gv, m) {
   m.def("live_callbacks", &gvpy::PythonCallback::live, "callbacks of the module that objects still hold");
   m.def("error_text", [](long code) { return std::string(gv::typelib::errorText(code)); },
         "the text of an error code, from the system's table");
+  m.def("_remove_temporaries_on", &removeTemporariesOn, py::arg("signal"),
+        "installs the removal of save temporaries for a signal still at its default disposition; "
+        "False when the signal is the program's (a handler of its own, or ignored)");
   m.def("make_callback", [](py::handle target) {
     // For tests: an IgvCallback over target, as an Object, the way an object sees it.
     IgvCallback* callback = gvpy::PythonCallback::create(target);

@@ -13,5 +13,9 @@
 namespace gv::platform {
 
 GV_PLATFORM_API void removeTemporariesOnSignals();
+// The same for one signal, for a host that keeps others to itself (the
+// Python module takes only the signals a script asks for and leaves SIGINT
+// to the interpreter).
+GV_PLATFORM_API void removeTemporariesOnSignal(int signal);
 
 }  // namespace gv::platform
