@@ -84,6 +84,11 @@ void ShpNetwork::doRasterizeD8(VARIANT_BOOL UseNetworkBounds, IgvHeader* Header,
   }
   header->put_NodataValue(shortValue(-1));
 
+  // A callback runs only inside a report (this opening 0, the grid's
+  // CreateNew, the percentages below): one that closes the network or
+  // changes it (Build, Open, DeleteShape, ParentIndex) stops the burn, which
+  // cannot go on over a tree that is gone.
+  const std::uint64_t revision = revision_;
   gv::frame::ObjectProgress progress(common_, "gvShpNetwork::RasterizeD8");
   progress.announce(0);
   ComPtr<IgvGrid> grid;
@@ -93,6 +98,7 @@ void ShpNetwork::doRasterizeD8(VARIANT_BOOL UseNetworkBounds, IgvHeader* Header,
     grid->CreateNew(empty.get(), header.get(), gvShort, shortValue(-1), VARIANT_TRUE, gvUseExtension,
                     common_.callbackInEffect(), &created);
   }
+  if (revision_ != revision) return common_.recordError(kUnrecoverableError);
   if (!created) return common_.recordError(kGridNotInitialized);
 
   D8Burner burner(grid.get(), c);
@@ -110,11 +116,8 @@ void ShpNetwork::doRasterizeD8(VARIANT_BOOL UseNetworkBounds, IgvHeader* Header,
            readPoints(shapefile_.get(), segment, shape.get(), points);
   };
   // Percentages count segments; a long segment also reports the share of
-  // its polyline steps done. A callback runs only inside a report: one that
-  // closes the network or changes it (Build, Open, DeleteShape, ParentIndex)
-  // stops the burn, which cannot go on over a tree that is gone.
+  // its polyline steps done.
   constexpr std::int64_t kStepShares = std::int64_t{1} << 16;
-  const std::uint64_t revision = revision_;
   const auto report = [&](std::int64_t share) {
     const int before = progress.last();
     progress.update(done * kStepShares + share, std::int64_t{total} * kStepShares);

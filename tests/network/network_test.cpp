@@ -1075,13 +1075,15 @@ TEST_F(D8Test, ProgressWithinASegmentAndACallbackThatStopsIt) {
       },
   };
   for (const auto& change : changes) {
-    for (const bool oneSegment : {true, false}) {
-      SCOPED_TRACE(oneSegment ? "within a segment" : "between segments");
+    for (const char* when : {"within a segment", "between segments", "at the opening report"}) {
+      SCOPED_TRACE(when);
+      const bool oneSegment = when[0] == 'w', atOpening = when[0] == 'a';
       auto source = lines(oneSegment ? std::vector<Line>{zigzag} : kTree);
       auto running = build(source.get(), 0, oneSegment ? 0 : 1, 0.1, ambiguous);
       RecordingCallback stopping;
-      stopping.onEachProgress = onceAt([](const RecordingCallback::Event& e) { return e.number > 0; },
-                                       [&] { change(running.get()); });
+      stopping.onEachProgress =
+          onceAt([&](const RecordingCallback::Event& e) { return atOpening || e.number > 0; },
+                 [&] { change(running.get()); });
       EXPECT_TRUE(burnt(running.get(), wide, false, &stopping).empty());
       EXPECT_EQ(stopping.errorCodes(), std::vector<long>{5});
       EXPECT_EQ(lastError(running.get()), 5);
