@@ -1,5 +1,7 @@
 // gv network build, check and info on a real line network: the saved
 // network passes the check and ogrinfo reads its NET_ID and NET_DID.
+#include <unistd.h>
+
 #include "tool_fixture.h"
 
 namespace gv::test {
@@ -76,6 +78,20 @@ TEST_F(NetworkToolTest, BuildCheckInfo) {
   EXPECT_EQ(runGv({"d8", out, liked, "--like", like, "--cellsize", "2"}).status, 2);
   EXPECT_EQ(runGv({"d8", out, dir_.file("z.asc"), "--like", dir_.file("missing.asc")}).status, 1);
   EXPECT_EQ(runGv({"d8", data("eberly_net.shp"), grid}).status, 1);
+  // Cells of a micrometre burn at once (the lines are sampled only near the
+  // grid); cells of 10^-300 cannot be sampled at all and fail with 9,
+  // writing nothing.
+  for (const auto& [cellsize, status] : {std::pair{"0.000001", 0}, std::pair{"1e-300", 1}}) {
+    writeFile(like, std::string("NCOLS 2\nNROWS 2\nXLLCENTER 10\nYLLCENTER 4\nCELLSIZE ") + cellsize +
+                        "\nNODATA_VALUE -9999\n0 0\n0 0\n");
+    const std::string tiny = dir_.file(std::string("tiny") + (status ? "-refused" : "") + ".asc");
+    const GvRun burnt = runGv({"d8", out, tiny, "--like", like});
+    EXPECT_EQ(burnt.status, status) << cellsize << burnt.err;
+    if (status) {
+      EXPECT_EQ(burnt.err, "gv: error 9: Invalid Parameter Value\n");
+    }
+    EXPECT_EQ(::access(tiny.c_str(), F_OK) == 0, status == 0) << cellsize;
+  }
 
   if (haveTool("ogrinfo")) {
     FILE* pipe = popen(("ogrinfo -ro -al -geom=NO '" + out + "' 2>&1").c_str(), "r");
