@@ -796,6 +796,9 @@ TEST_F(D8Test, CellsFromTheHeaderAreTheGridsOwn) {
       {"out and back along itself",
        {{{2.5, 2.5}, {4000, 2.7}, {1.2, 3.9}, {-3000, -1500}, {3.1, 0.2}, {-2999, -1499.5}}},
        nullptr, 0, 1, 1, 0, 0, 6, 5},
+      {"long steps inside a grid",
+       {{{1.5, 2.2}, {398.3, 297.1}, {2.7, 150.4}, {250.5, 0.5}, {250.5, 290}, {10, 290}}}, nullptr, 0, 1, 1, 0,
+       0, 400, 300},
       {"long steps on cell edges", {{{2.5, -3000}, {2.5, 3000}, {-2000, 2.5}, {3000, 2.5}}}, nullptr, 0, 1, 1, 0, 0, 6, 5},
       // Cells 40 wide and 1 high: a line along a row stays for 1200
       // samples in each, which strides cross.
