@@ -249,7 +249,8 @@ bool typed_grid<T, H>::asciiReadDiskToMemory(ProgressFn cb) {
   for (std::int64_t done = 0; done < total; ++done) {
     T value{};
     const std::string_view token = in.nextToken();
-    if (!(asciiExactFits_ ? detail::parseCell(token, value, *asciiExactFits_, std::true_type{})
+    if (token.size() > detail::kLongestCellText ||
+        !(asciiExactFits_ ? detail::parseCell(token, value, *asciiExactFits_, std::true_type{})
                           : detail::parseNumber(token, value))) {
       dealloc();
       return false;

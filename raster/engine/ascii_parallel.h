@@ -104,8 +104,8 @@ struct FileText {
 // The text is read in pieces of this size into one buffer per thread at a
 // time, so it is never mapped (a file cut short while it is read fails the
 // read, it does not kill the process) and only the buffers count towards
-// the process's memory. A token longer than a piece is no number.
-inline constexpr std::size_t kAsciiPieceBytes = std::size_t{256} << 10;
+// the process's memory. A piece holds the longest cell text.
+inline constexpr std::size_t kAsciiPieceBytes = kLongestCellText;
 
 // Buffers of two pieces, one for each chunk being read: as many as threads
 // read at once, made before the threads start (work on them must not
@@ -275,7 +275,7 @@ bool parseCellsInParallel(const Source& text, std::size_t size, T* cells, std::i
         } else {
           const std::size_t start = p;
           while (p < stopAt && !isTextSpace(piece[p])) ++p;
-          if (read == CellRead::refused ||
+          if (read == CellRead::refused || p - start > kLongestCellText ||
               !parseCell(std::string_view(piece + start, p - start), value, fitsHere, exactly)) {
             bad = true;
             break;

@@ -65,6 +65,10 @@ class TextScanner {
   bool eof_ = false;
 };
 
+// The longest text of a cell: a token beyond it is no number, on one thread
+// and on many (the threads read the text in pieces of this size).
+inline constexpr std::size_t kLongestCellText = std::size_t{256} << 10;
+
 // True for the characters that separate numbers: space, tab, line feed,
 // carriage return, vertical tab, form feed.
 inline bool isTextSpace(char c) {

@@ -161,6 +161,29 @@ TEST(ThreadsAsciiChunks, EveryCutReadsWhatOneThreadReads) {
   }
 }
 
+// A cell's token longer than the longest cell text is no number whatever
+// the threads; one just within it reads the same on one thread and on many
+// (the grids are large enough for the threads).
+TEST(ThreadsAsciiChunks, OverlongTokensFailOnEveryThreadCount) {
+  gv::test::TempDir dir;
+  for (const std::size_t zeros : {detail::kLongestCellText - 8, detail::kLongestCellText + 1, 3 * detail::kLongestCellText}) {
+    std::string text = "NCOLS 1024\nNROWS 300\nNODATA_VALUE -9999\n";
+    for (int i = 0; i < 1024 * 300; ++i) text += i == 1024 * 150 + 7 ? std::string(zeros, '0') + "2.5 " : "1.25 ";
+    const std::string path = dir.file("long.asc");
+    gv::test::writeFile(path, text);
+    const bool within = zeros + 3 <= detail::kLongestCellText;
+    for (const char* threads : {"1", "4"}) {
+      SCOPED_TRACE(std::to_string(zeros) + " zeros, " + threads + " threads");
+      ThreadsSetting setting(threads);
+      dGrid grid;
+      ASSERT_EQ(grid.open(path.c_str(), true, ASCII_GRID, nullptr), within);
+      if (within) {
+        EXPECT_EQ(grid.getValue(7, 150), 2.5);
+      }
+    }
+  }
+}
+
 // The text comes from the file piece by piece: a file shorter than the text
 // the read was told of (cut while it is read) fails the read instead of
 // ending the process, and a token longer than a piece is no number.
