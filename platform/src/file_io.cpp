@@ -175,8 +175,22 @@ int ReplacingFile::descriptor() {
   return fd_;
 }
 
+// A large file starts on its way to the disk while it is written (the
+// kernel is only asked to begin), so the fsync before the rename waits for
+// its last part, not for all of it.
+bool ReplacingFile::append(const void* data, std::size_t size) {
+  if (!writeAll(fd_, data, size)) return false;
+  written_ += static_cast<std::int64_t>(size);
+  constexpr std::int64_t kWritebackBytes = std::int64_t{8} << 20;
+  if (written_ - writebackStarted_ >= kWritebackBytes) {
+    ::sync_file_range(fd_, writebackStarted_, written_ - writebackStarted_, SYNC_FILE_RANGE_WRITE);
+    writebackStarted_ = written_;
+  }
+  return true;
+}
+
 void ReplacingFile::flushBuffer() {
-  if (pos_ > 0 && good_) good_ = writeAll(fd_, buffer_.get(), pos_);
+  if (pos_ > 0 && good_) good_ = append(buffer_.get(), pos_);
   pos_ = 0;
 }
 
@@ -185,7 +199,7 @@ void ReplacingFile::write(const void* data, std::size_t size) {
   if (size >= capacity_ - pos_) {
     flushBuffer();
     if (size >= capacity_) {
-      if (good_) good_ = writeAll(fd_, bytes, size);
+      if (good_) good_ = append(bytes, size);
       return;
     }
   }

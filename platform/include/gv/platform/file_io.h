@@ -96,6 +96,9 @@ class GV_PLATFORM_API ReplacingFile {
  private:
   void flushBuffer();
   void forget();
+  // Writes size bytes at the end of the temporary; false when it did not
+  // take them all.
+  bool append(const void* data, std::size_t size);
 
   std::string target_;
   std::string tempName_;
@@ -107,6 +110,9 @@ class GV_PLATFORM_API ReplacingFile {
   bool prepared_ = false;
   bool committed_ = false;
   int slot_ = -1;  // in the table removeTemporariesNow() walks
+  // Bytes written, and up to where their writeback was started.
+  std::int64_t written_ = 0;
+  std::int64_t writebackStarted_ = 0;
 };
 
 }  // namespace gv::platform
