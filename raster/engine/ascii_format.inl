@@ -365,52 +365,84 @@ bool typed_grid<T, H>::asciiWriteFile(const std::string& filename, ProgressFn cb
 }
 
 // Rows formatted on worker threads, a block of rows per thread per round,
-// and written in order by the calling thread, which alone reports progress:
-// the bytes are those of the one-thread writer, the reports the same ones.
+// and written in order: while one round is written (by one of the threads)
+// the others format the next, and the calling thread alone reports
+// progress, after each round: the bytes are those of the one-thread writer,
+// the reports the same ones.
 template <typename T, typename H>
 bool typed_grid<T, H>::asciiWriteRowsInParallel(gv::platform::ReplacingFile& out, detail::ProgressCounter& progress,
                                                 unsigned threads) {
   const long rows = header_.getNumberRows();
   const long cols = header_.getNumberCols();
-  // About 1 MB of text per block keeps the memory of a round bounded.
+  // About 1 MB of text per block keeps the memory of two rounds bounded.
   const long rowsPerBlock =
       std::max(1L, static_cast<long>((std::size_t{1} << 20) / (static_cast<std::size_t>(cols) * 8 + 1)));
-  std::vector<std::string> texts(threads);
-  std::vector<char> failed(threads, 0);
+  struct Round {
+    long first = 0, end = 0;
+    unsigned blocks = 0;
+    std::vector<std::string> texts;
+    std::vector<char> failed;
+  };
+  Round rounds[2];
+  for (Round& round : rounds) {
+    round.texts.resize(threads);
+    round.failed.resize(threads);
+  }
+  const auto plan = [&](Round& round, long first) {
+    round.first = first;
+    round.end = std::min<long>(rows, first + rowsPerBlock * static_cast<long>(threads));
+    round.blocks = static_cast<unsigned>((round.end - first + rowsPerBlock - 1) / rowsPerBlock);
+    std::fill(round.failed.begin(), round.failed.end(), 0);
+  };
   T* const* rowPointers = rows_.get();
+  const auto format = [&](Round& round, unsigned b) {
+    const long from = round.first + static_cast<long>(b) * rowsPerBlock;
+    try {
+      detail::formatAsciiRows(rowPointers, cols, from, std::min(round.end, from + rowsPerBlock), round.texts[b]);
+    } catch (const std::exception&) {
+      round.failed[b] = 1;
+    }
+  };
+  plan(rounds[0], 0);
+  gv::platform::runChunks(
+      threads, rounds[0].blocks,
+      [&](std::size_t b) {
+        format(rounds[0], static_cast<unsigned>(b));
+        return true;
+      },
+      [] { return true; });
   std::int64_t done = 0;
-  for (long first = 0; first < rows;) {
-    const long roundEnd = std::min<long>(rows, first + rowsPerBlock * static_cast<long>(threads));
-    const unsigned blocks = static_cast<unsigned>((roundEnd - first + rowsPerBlock - 1) / rowsPerBlock);
-    const auto format = [&](unsigned b) {
-      const long from = first + static_cast<long>(b) * rowsPerBlock;
-      try {
-        detail::formatAsciiRows(rowPointers, cols, from, std::min(roundEnd, from + rowsPerBlock), texts[b]);
-      } catch (const std::exception&) {
-        failed[b] = 1;
-      }
-    };
-    gv::platform::runChunks(
-        threads, blocks,
-        [&](std::size_t b) {
-          format(static_cast<unsigned>(b));
-          return true;
-        },
-        [] { return true; });
-    for (unsigned b = 0; b < blocks; ++b) {
-      if (failed[b]) {
+  for (int current = 0;; current = 1 - current) {
+    Round& written = rounds[current];
+    Round& ahead = rounds[1 - current];
+    for (unsigned b = 0; b < written.blocks; ++b) {
+      if (written.failed[b]) {
         recordError(gv::frame::kCouldntAllocateMemory);
         return false;
       }
-      out.write(texts[b]);
-      const long from = first + static_cast<long>(b) * rowsPerBlock;
-      done += static_cast<std::int64_t>(std::min(roundEnd, from + rowsPerBlock) - from) * cols;
+    }
+    const bool more = written.end < rows;
+    if (more) plan(ahead, written.end);
+    // Chunk 0 writes this round; the others format the next one.
+    gv::platform::runChunks(
+        threads, 1 + (more ? ahead.blocks : 0),
+        [&](std::size_t c) {
+          if (c == 0) {
+            for (unsigned b = 0; b < written.blocks && out.good(); ++b) out.write(written.texts[b]);
+          } else {
+            format(ahead, static_cast<unsigned>(c - 1));
+          }
+          return true;
+        },
+        [] { return true; });
+    for (unsigned b = 0; b < written.blocks; ++b) {
+      const long from = written.first + static_cast<long>(b) * rowsPerBlock;
+      done += static_cast<std::int64_t>(std::min(written.end, from + rowsPerBlock) - from) * cols;
       if (!progress.reached(done)) return false;  // closed by a callback
     }
     if (!out.good()) return true;  // the commit reports the failed write
-    first = roundEnd;
+    if (!more) return true;
   }
-  return true;
 }
 
 template <typename T, typename H>
