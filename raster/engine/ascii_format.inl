@@ -19,6 +19,7 @@
 #include "ascii_parallel.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace gv::raster {
@@ -307,13 +308,25 @@ bool typed_grid<T, H>::asciiWriteFooter(gv::platform::ReplacingFile& out) {
 }
 
 namespace detail {
+// The text of a block of rows: room for the longest text of every cell,
+// left untouched beyond what is written (the room is four times the text
+// of a DEM, and zeroing it would touch it all).
+struct RowsText {
+  std::unique_ptr<char[]> data;
+  std::size_t room = 0;
+  std::size_t size = 0;
+};
+
 // The text of rows [first, last) of an in-memory grid, as the writer puts
 // them: every cell followed by one space, a line feed after each row.
 template <typename T>
-void formatAsciiRows(T* const* rows, long cols, long first, long last, std::string& text) {
-  text.clear();
-  text.resize(static_cast<std::size_t>(last - first) * (static_cast<std::size_t>(cols) * (kMaxNumberText + 1) + 1));
-  char* p = text.data();
+void formatAsciiRows(T* const* rows, long cols, long first, long last, RowsText& text) {
+  const std::size_t room = static_cast<std::size_t>(last - first) * (static_cast<std::size_t>(cols) * (kMaxNumberText + 1) + 1);
+  if (text.room < room) {
+    text.data = std::make_unique_for_overwrite<char[]>(room);
+    text.room = room;
+  }
+  char* p = text.data.get();
   for (long r = first; r < last; ++r) {
     const T* row = rows[r];
     for (long c = 0; c < cols; ++c) {
@@ -322,7 +335,7 @@ void formatAsciiRows(T* const* rows, long cols, long first, long last, std::stri
     }
     *p++ = '\n';
   }
-  text.resize(static_cast<std::size_t>(p - text.data()));
+  text.size = static_cast<std::size_t>(p - text.data.get());
 }
 }  // namespace detail
 
@@ -380,7 +393,7 @@ bool typed_grid<T, H>::asciiWriteRowsInParallel(gv::platform::ReplacingFile& out
   struct Round {
     long first = 0, end = 0;
     unsigned blocks = 0;
-    std::vector<std::string> texts;
+    std::vector<detail::RowsText> texts;
     std::vector<char> failed;
   };
   Round rounds[2];
@@ -428,7 +441,8 @@ bool typed_grid<T, H>::asciiWriteRowsInParallel(gv::platform::ReplacingFile& out
         threads, 1 + (more ? ahead.blocks : 0),
         [&](std::size_t c) {
           if (c == 0) {
-            for (unsigned b = 0; b < written.blocks && out.good(); ++b) out.write(written.texts[b]);
+            for (unsigned b = 0; b < written.blocks && out.good(); ++b)
+              out.write(written.texts[b].data.get(), written.texts[b].size);
           } else {
             format(ahead, static_cast<unsigned>(c - 1));
           }
