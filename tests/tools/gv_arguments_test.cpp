@@ -105,6 +105,13 @@ TEST_F(ArgumentsTest, UsageErrorsSayTheFaultThenTheUsageLine) {
        "--final-point is first or last, not 'middle'"},
       {{"clip", "join", shapes, shapes, out}, "OPERATION is union, intersection, difference or xor, not 'join'"},
       {{"network", "grow"}, "the network command is build, check or info, not 'grow'"},
+      {{"convert", grid, dir_.file("o.bgd"), "--type", "int"}, "--type is short, long, float or double, not 'int'"},
+      {{"convert", grid, dir_.file("o.bgd"), "--type"}, "--type needs a value"},
+      {{"convert", grid, dir_.file("o.bgd"), "--type", "short", "--type=long"}, "--type is given twice"},
+      // The arguments are checked before the input is looked at.
+      {{"convert", dir_.file("missing.asc"), dir_.file("o.bgd"), "--fast"}, "unknown option --fast"},
+      {{"convert", dir_.file("missing.bmp"), dir_.file("o.gif"), "--disk"},
+       "unknown option for images --disk (--world-file, --progress)"},
       // Counts and empty names.
       {{"select", shapes, "0", "0", "1"}, "expected FILE.shp and XMIN YMIN XMAX YMAX"},
       {{"info"}, "expected PATH"},
@@ -122,6 +129,10 @@ TEST_F(ArgumentsTest, UsageErrorsSayTheFaultThenTheUsageLine) {
       {{"rasterize", shapes, dir_.file("o.asc"), "--like", grid, "--value", "32768"},
        "--value needs a whole number from -32768 to 32767, not '32768'"},
       {{"d8", shapes, dir_.file("o.asc"), "--cellsize", "0"}, "--cellsize needs a number greater than 0"},
+      {{"rasterize", shapes, dir_.file("o.asc"), "--like", grid, "--nodata", "0.5"},
+       "--nodata needs a whole number from -32768 to 32767, not '0.5'"},
+      {{"rasterize", shapes, dir_.file("o.asc"), "--like", dir_.file("missing.asc"), "--nodata", "40000"},
+       "--nodata needs a whole number from -32768 to 32767, not '40000'"},
   };
   for (const auto& c : cases) {
     const GvRun run = runGv(c.args);

@@ -57,9 +57,10 @@ int runConvert(const Args& args) {
   job.in = names[0];
   job.out = names[1];
 
-  if (const int status = checkInput(job.in)) return status;
+  // The kind is known from IN's name; it checks its options, then IN.
   for (const Kind& kind : kKinds)
     if (kind.claims(job.in)) return kind.convert(job);
+  if (const int status = checkInput(job.in)) return status;
   return failWithTableCode(kUnsupportedFileExtension);
 }
 

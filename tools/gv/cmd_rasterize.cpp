@@ -28,22 +28,29 @@ using gv::platform::ComPtr;
 int runRasterize(const Args& args) {
   const Command& self = commandNamed("rasterize");
   Args rest = args;
-  std::string like, value;
-  bool likeGiven = false, valueGiven = false;
+  std::string like, value, nodataText;
+  bool likeGiven = false, valueGiven = false, nodataGiven = false;
   std::string problem = takeValueOption(rest, "--like", like, likeGiven);
   struct Number {
     bool given = false;
     double number = 0;
-  } cols, rows, cellsize, xll, yll, nodata;
+  } cols, rows, cellsize, xll, yll;
   if (problem.empty())
     problem = takeNumberOptions(
         rest, {{"--cols", &cols.given, &cols.number}, {"--rows", &rows.given, &rows.number},
                {"--cellsize", &cellsize.given, &cellsize.number}, {"--xll", &xll.given, &xll.number},
-               {"--yll", &yll.given, &yll.number}, {"--nodata", &nodata.given, &nodata.number}});
+               {"--yll", &yll.given, &yll.number}});
   if (problem.empty()) problem = takeValueOption(rest, "--value", value, valueGiven);
   long singleValue = 1;
   if (problem.empty() && valueGiven && !wholeFromText(value, SHRT_MIN, SHRT_MAX, singleValue))
     problem = "--value needs a whole number from -32768 to 32767, not '" + value + "'";
+  if (problem.empty()) problem = takeValueOption(rest, "--nodata", nodataText, nodataGiven);
+  // Any number text of a whole value ("-9999.0" too), as the cells' type
+  // holds it.
+  double nodata = 0;
+  if (problem.empty() && nodataGiven &&
+      (!numberFromText(nodataText, nodata) || nodata != std::floor(nodata) || nodata < SHRT_MIN || nodata > SHRT_MAX))
+    problem = "--nodata needs a whole number from -32768 to 32767, not '" + nodataText + "'";
   if (problem.empty()) problem = onlyArguments(rest, 2, "expected IN.shp and OUT_GRID");
   if (!problem.empty()) return usage(self, problem);
 
@@ -86,13 +93,11 @@ int runRasterize(const Args& args) {
     cell.iVal = -9999;
     header->put_NodataValue(cell);
   }
-  if (nodata.given) {
-    if (nodata.number != std::floor(nodata.number) || nodata.number < SHRT_MIN || nodata.number > SHRT_MAX)
-      return usage(self, "--nodata needs a whole number from -32768 to 32767");
+  if (nodataGiven) {
     VARIANT cell;
     VariantInit(&cell);
     cell.vt = VT_I2;
-    cell.iVal = static_cast<SHORT>(nodata.number);
+    cell.iVal = static_cast<SHORT>(nodata);
     header->put_NodataValue(cell);
   }
 

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "argument_checks.h"
 #include "cli.h"
 #include "file_kinds.h"
 #include "grid_client.h"
@@ -121,13 +122,15 @@ int convertGrid(const ConvertJob& job) {
   Args rest = job.options;
   const bool disk = takeFlag(rest, "--disk");
   std::string typeName;
-  bool missingValue = false;
-  const bool typeGiven = takeOption(rest, "--type", typeName, missingValue);
-  if (missingValue) return usage(self, "--type needs a value: short, long, float or double");
+  bool typeGiven = false;
+  std::string problem = takeValueOption(rest, "--type", typeName, typeGiven);
   gvDataType wanted = gvUnknown;
-  if (typeGiven && !dataTypeFromName(typeName, wanted))
-    return usage(self, "unknown cell type '" + typeName + "' (short, long, float or double)");
-  if (!rest.empty()) return usage(self, "unknown option " + rest.front());
+  if (problem.empty() && typeGiven && !dataTypeFromName(typeName, wanted))
+    problem = notAChoice("--type", "short, long, float or double", typeName);
+  if (problem.empty()) problem = unknownOption(rest);
+  if (!problem.empty()) return usage(self, problem);
+  // The arguments are checked before the input is looked at.
+  if (const int status = checkInput(job.in)) return status;
   const std::string& inPath = job.in;
   const std::string& outPath = job.out;
 

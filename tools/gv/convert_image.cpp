@@ -58,6 +58,8 @@ int convertImage(const ConvertJob& job) {
     }
   }
   if (!claimsImage(job.out)) return usage(self, "an image converts to a .bmp, .gif or .ppm file, not '" + job.out + "'");
+  // The arguments are checked before the input is looked at.
+  if (const int status = checkInput(job.in)) return status;
   return convertPicture(job.in, job.out, worldFile, job.progressLines);
 }
 
