@@ -12,55 +12,49 @@ namespace gv::test {
 
 using gv::platform::Bstr;
 
-inline VARIANT i2(SHORT v) {
+// An initialised VARIANT of type vt; the builders below fill its value.
+inline VARIANT ofType(VARTYPE vt) {
   VARIANT x;
   VariantInit(&x);
-  x.vt = VT_I2;
+  x.vt = vt;
+  return x;
+}
+
+inline VARIANT i2(SHORT v) {
+  VARIANT x = ofType(VT_I2);
   x.iVal = v;
   return x;
 }
 inline VARIANT i4(LONG v) {
-  VARIANT x;
-  VariantInit(&x);
-  x.vt = VT_I4;
+  VARIANT x = ofType(VT_I4);
   x.lVal = v;
   return x;
 }
 inline VARIANT r4(float v) {
-  VARIANT x;
-  VariantInit(&x);
-  x.vt = VT_R4;
+  VARIANT x = ofType(VT_R4);
   x.fltVal = v;
   return x;
 }
 inline VARIANT r8(double v) {
-  VARIANT x;
-  VariantInit(&x);
-  x.vt = VT_R8;
+  VARIANT x = ofType(VT_R8);
   x.dblVal = v;
   return x;
 }
 inline VARIANT boolean(bool v) {
-  VARIANT x;
-  VariantInit(&x);
-  x.vt = VT_BOOL;
+  VARIANT x = ofType(VT_BOOL);
   x.boolVal = v ? VARIANT_TRUE : VARIANT_FALSE;
   return x;
 }
 // The BSTR stays owned by keep.
 inline VARIANT text(const char* s, std::vector<Bstr>& keep) {
   keep.emplace_back(s);
-  VARIANT x;
-  VariantInit(&x);
-  x.vt = VT_BSTR;
+  VARIANT x = ofType(VT_BSTR);
   x.bstrVal = keep.back().get();
   return x;
 }
 // The object stays owned by the caller.
 inline VARIANT dispatch(IDispatch* d) {
-  VARIANT x;
-  VariantInit(&x);
-  x.vt = VT_DISPATCH;
+  VARIANT x = ofType(VT_DISPATCH);
   x.pdispVal = d;
   return x;
 }
@@ -68,71 +62,49 @@ inline VARIANT dispatch(IDispatch* d) {
 template <class T>
 VARIANT byRef(T* v) {
   static_assert(std::is_same_v<T, LONG> || std::is_same_v<T, double>);
-  VARIANT x;
-  VariantInit(&x);
   if constexpr (std::is_same_v<T, LONG>) {
-    x.vt = VT_BYREF | VT_I4;
+    VARIANT x = ofType(VT_BYREF | VT_I4);
     x.plVal = v;
+    return x;
   } else {
-    x.vt = VT_BYREF | VT_R8;
+    VARIANT x = ofType(VT_BYREF | VT_R8);
     x.pdblVal = v;
+    return x;
   }
-  return x;
 }
-inline VARIANT emptyValue() {
-  VARIANT x;
-  VariantInit(&x);
-  return x;
-}
-inline VARIANT nullValue() {
-  VARIANT x;
-  VariantInit(&x);
-  x.vt = VT_NULL;
-  return x;
-}
+inline VARIANT emptyValue() { return ofType(VT_EMPTY); }
+inline VARIANT nullValue() { return ofType(VT_NULL); }
 // An object by reference: Invoke reads the pointer *d (which may be null).
 inline VARIANT dispatchByRef(IDispatch** d) {
-  VARIANT x;
-  VariantInit(&x);
-  x.vt = VT_BYREF | VT_DISPATCH;
+  VARIANT x = ofType(VT_BYREF | VT_DISPATCH);
   x.ppdispVal = d;
   return x;
 }
 inline VARIANT textByRef(BSTR* s) {
-  VARIANT x;
-  VariantInit(&x);
-  x.vt = VT_BYREF | VT_BSTR;
+  VARIANT x = ofType(VT_BYREF | VT_BSTR);
   x.pbstrVal = s;
   return x;
 }
 // A VARIANT by reference (VT_BYREF | VT_VARIANT): Invoke reads and writes *v.
 inline VARIANT variantByRef(VARIANT* v) {
-  VARIANT x;
-  VariantInit(&x);
-  x.vt = VT_BYREF | VT_VARIANT;
+  VARIANT x = ofType(VT_BYREF | VT_VARIANT);
   x.pvarVal = v;
   return x;
 }
 // An array tagged with element type; the array stays owned by the caller.
 inline VARIANT arrayValue(SAFEARRAY* array, VARTYPE element) {
-  VARIANT x;
-  VariantInit(&x);
-  x.vt = static_cast<VARTYPE>(VT_ARRAY | element);
+  VARIANT x = ofType(static_cast<VARTYPE>(VT_ARRAY | element));
   x.parray = array;
   return x;
 }
 // An array by reference: Invoke reads the array *array (which may be null).
 inline VARIANT arrayByRef(SAFEARRAY** array, VARTYPE element) {
-  VARIANT x;
-  VariantInit(&x);
-  x.vt = static_cast<VARTYPE>(VT_BYREF | VT_ARRAY | element);
+  VARIANT x = ofType(static_cast<VARTYPE>(VT_BYREF | VT_ARRAY | element));
   x.pparray = array;
   return x;
 }
 inline VARIANT missingArgument() {
-  VARIANT x;
-  VariantInit(&x);
-  x.vt = VT_ERROR;
+  VARIANT x = ofType(VT_ERROR);
   x.scode = DISP_E_PARAMNOTFOUND;
   return x;
 }
