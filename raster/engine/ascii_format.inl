@@ -97,11 +97,7 @@ bool typed_grid<T, H>::asciiIsHeaderValue(std::string_view keyword, detail::Text
     if (readCellSize(v)) header_.setDy(v);
   } else if (key == "NODATA_VALUE") {
     T nd{};
-    // Read for the smallest cell type that holds the grid, the no-data
-    // value is read as a cell is.
-    const std::string_view token = in.nextToken();
-    if (!(asciiExactFits_ ? detail::parseCell(token, nd, *asciiExactFits_, std::true_type{})
-                          : detail::parseNumber(token, nd))) {
+    if (!asciiParseValue(in.nextToken(), nd)) {
       in.failed = true;
     } else {
       header_.setNodataValue(nd);
@@ -131,6 +127,12 @@ inline bool isAsciiKeyword(std::string_view token) {
   return false;
 }
 }  // namespace detail
+
+template <typename T, typename H>
+bool typed_grid<T, H>::asciiParseValue(std::string_view token, T& value) {
+  if (asciiExactFits_) return detail::parseCell(token, value, *asciiExactFits_, std::true_type{});
+  return detail::parseNumber(token, value);
+}
 
 template <typename T, typename H>
 bool typed_grid<T, H>::asciiReadHeader(detail::TextScanner& in) {
@@ -250,9 +252,7 @@ bool typed_grid<T, H>::asciiReadDiskToMemory(ProgressFn cb) {
   for (std::int64_t done = 0; done < total; ++done) {
     T value{};
     const std::string_view token = in.nextToken();
-    if (token.size() > detail::kLongestCellText ||
-        !(asciiExactFits_ ? detail::parseCell(token, value, *asciiExactFits_, std::true_type{})
-                          : detail::parseNumber(token, value))) {
+    if (token.size() > detail::kLongestCellText || !asciiParseValue(token, value)) {
       dealloc();
       return false;
     }

@@ -196,6 +196,9 @@ class GV_RASTER_API typed_grid {
   bool asciiIsHeaderValue(std::string_view keyword, detail::TextScanner& in,
                           bool inFooter = false);
   bool asciiReadFooter(detail::TextScanner& in);
+  // A cell's or the no-data value's token as value: parsed as a T, or, read
+  // for the smallest cell type (asciiExactFits_), as openAsciiExactly reads it.
+  bool asciiParseValue(std::string_view token, T& value);
   // False (15 recorded) when XllCenter or YllCenter is NaN or infinite.
   bool asciiGeoreferenceIsFinite();
   bool asciiWriteMemoryToDisk(ProgressFn cb);
